@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package the player, its tools and its tests need.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+PKGS=(
+  build-essential cmake ninja-build pkg-config ccache git
+  clang libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-multimedia-dev
+  qt6-image-formats-plugins qt6-qpa-plugins libgl-dev qt6-declarative-dev
+  qt6-webengine-dev libqt6webenginecore6-bin qt6-webchannel-dev
+  libcurl4-openssl-dev zlib1g-dev libxdo-dev libfluidsynth-dev libwmf-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav pulseaudio
+  fonts-dejavu-core xvfb xauth x11-utils x11-apps xdotool evilwm
+  imagemagick sox ffmpeg poppler-utils python3 python3-aiosmtpd tcl
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

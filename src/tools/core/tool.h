@@ -1,0 +1,16 @@
+// Sub-commands of ludora-tool. Each takes the arguments after its own name and returns the
+// process exit status; messages go to standard output and standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ludora::tool {
+
+using Args = std::vector<std::string>;
+
+int Pack(const Args& args);
+int List(const Args& args);
+int Extract(const Args& args);
+
+}  // namespace ludora::tool

@@ -1,0 +1,42 @@
+// ludora-tool: packs, lists, extracts, dumps and checks publications.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/core/tool.h"
+
+namespace {
+
+struct SubCommand {
+  const char* name;
+  int (*run)(const ludora::tool::Args&);
+  const char* usage;
+};
+
+const SubCommand kCommands[] = {
+    {"pack", ludora::tool::Pack,
+     "pack FOLDER OUT [--player EXE] [--store] [--mode N] [--single-instance] [--splash NAME]"},
+    {"list", ludora::tool::List, "list FILE"},
+    {"extract", ludora::tool::Extract, "extract FILE NAME DEST"},
+};
+
+void Usage() {
+  std::fprintf(stderr, "usage: ludora-tool COMMAND ...\n");
+  for (const auto& c : kCommands) std::fprintf(stderr, "  ludora-tool %s\n", c.usage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    Usage();
+    return 2;
+  }
+  for (const auto& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) == 0) return c.run(ludora::tool::Args(argv + 2, argv + argc));
+  }
+  std::fprintf(stderr, "ludora-tool: unknown command '%s'\n", argv[1]);
+  Usage();
+  return 2;
+}
