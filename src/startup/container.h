@@ -50,6 +50,9 @@ inline constexpr int kExtractException = 100;
 inline constexpr std::string_view kPublicationTextName = "RUNTIME.PUB";
 inline constexpr std::string_view kEmbeddedPrefix = "embedded:\\\\\\";
 inline constexpr std::string_view kTrailer = "#n%B&e)";
+// The text of code 100.
+inline constexpr std::string_view kReadErrorText =
+    "Erreur de lecture sur le disque ! Le fichier est peut-\xEAtre endommag\xE9.";
 
 struct ContainerEntry {
   std::string name;

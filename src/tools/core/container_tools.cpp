@@ -1,0 +1,161 @@
+// pack, list and extract.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/core/ansi.h"
+#include "platform/core/paths.h"
+#include "startup/container.h"
+#include "startup/container_writer.h"
+#include "tools/core/source_form.h"
+#include "tools/core/tool.h"
+
+namespace fs = std::filesystem;
+
+namespace ludora::tool {
+namespace {
+
+constexpr std::string_view kSourceName = "RUNTIME.SRC";
+
+std::string ReadWhole(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + p.string());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Files of the folder in a stable order, named as scripts refer to them ("sub\name").
+std::vector<PackEntry> CollectFolder(const fs::path& root, bool compress) {
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->path().filename().string().starts_with(".")) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<PackEntry> entries;
+  bool haveText = false, haveSource = false;
+  for (const auto& f : files) {
+    std::string rel = FromNativePath(fs::relative(f, root).generic_string());
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+    PackEntry e;
+    if (AnsiSameText(rel, kSourceName)) {
+      haveSource = true;
+      continue;
+    }
+    e.name = rel;
+    e.data = ReadWhole(f);
+    e.compress = compress;
+    ClassifyPackEntry(e);
+    if (AnsiSameText(rel, kPublicationTextName)) {
+      e.name = std::string(kPublicationTextName);
+      haveText = true;
+    }
+    entries.push_back(std::move(e));
+  }
+  if (!haveText && haveSource) {
+    for (const auto& f : files) {
+      if (!AnsiSameText(FromNativePath(fs::relative(f, root).generic_string()), kSourceName)) continue;
+      PackEntry e;
+      e.name = std::string(kPublicationTextName);
+      e.kind = kEntryPublicationText;
+      e.data = SourceToPublicationText(ReadWhole(f));
+      e.compress = false;
+      entries.push_back(std::move(e));
+    }
+  }
+  return entries;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "ludora-tool: %s\n", message.c_str());
+  return 1;
+}
+
+const char* OpenErrorText(int code) {
+  return code == kContainerNoMemory ? "not enough memory to read the directory"
+                                    : "not a publication, or the publication is damaged";
+}
+
+}  // namespace
+
+int Pack(const Args& args) {
+  std::vector<std::string> pos;
+  std::string player;
+  PackOptions options;
+  bool compress = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw std::runtime_error(a + " needs a value");
+      return args[++i];
+    };
+    try {
+      if (a == "--player") player = value();
+      else if (a == "--store") compress = false;
+      else if (a == "--mode") options.pubMode = std::stoi(value());
+      else if (a == "--single-instance") options.singleInstance = true;
+      else if (a == "--splash") options.splashName = Utf8ToAnsi(value());
+      else if (a == "--preview") options.previewName = Utf8ToAnsi(value());
+      else if (a.starts_with("--")) return Fail("unknown option " + a);
+      else pos.push_back(a);
+    } catch (const std::exception& ex) {
+      return Fail(ex.what());
+    }
+  }
+  if (pos.size() != 2) return Fail("usage: pack FOLDER OUT [--player EXE] [--store] [--mode N] [--single-instance] [--splash NAME]");
+  try {
+    fs::path folder = pos[0];
+    if (!fs::is_directory(folder)) return Fail(pos[0] + " is not a folder");
+    std::vector<PackEntry> entries = CollectFolder(folder, compress);
+    if (std::none_of(entries.begin(), entries.end(), [](const PackEntry& e) { return e.kind == kEntryPublicationText; }))
+      return Fail(pos[0] + " has neither RUNTIME.PUB nor RUNTIME.SRC");
+    std::string prefix = player.empty() ? std::string() : ReadWhole(player);
+    options.stamp = static_cast<std::int32_t>(entries.size());
+    std::string body = BuildContainer(entries, options, static_cast<std::int64_t>(prefix.size()));
+    std::string tmp = pos[1] + ".tmp";
+    {
+      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+      out << prefix << body;
+      out.close();
+      if (!out) return Fail("cannot write " + tmp);
+    }
+    fs::rename(tmp, pos[1]);
+    if (!player.empty())
+      fs::permissions(pos[1], fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                      fs::perm_options::add);
+  } catch (const std::exception& ex) {
+    return Fail(ex.what());
+  }
+  return 0;
+}
+
+int List(const Args& args) {
+  if (args.size() != 1) return Fail("usage: list FILE");
+  Container c;
+  int code = c.OpenContainer(FromNativePath(args[0]));
+  if (code != kContainerOk) return Fail(args[0] + ": " + OpenErrorText(code));
+  for (const auto& e : c.entries())
+    std::printf("%s\t%d\t%d\t%d\n", AnsiToUtf8(e.name).c_str(), e.kind, e.storedSize, e.unpackedSize);
+  return 0;
+}
+
+int Extract(const Args& args) {
+  if (args.size() != 3) return Fail("usage: extract FILE NAME DEST");
+  Container c;
+  int code = c.OpenContainer(FromNativePath(args[0]));
+  if (code != kContainerOk) return Fail(args[0] + ": " + OpenErrorText(code));
+  std::string name = Utf8ToAnsi(args[1]);
+  if (!c.FindEntry(name)) return Fail(args[0] + ": no entry named " + args[1]);
+  std::string error = c.ExtractToFile(name, FromNativePath(args[2]), false);
+  if (!error.empty()) return Fail(AnsiToUtf8(error));
+  return 0;
+}
+
+}  // namespace ludora::tool

@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "common/test_util.h"
+#include "platform/core/paths.h"
+#include "startup/container.h"
+#include "startup/container_writer.h"
+
+using namespace ludora;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+namespace {
+
+// A container assembled byte by byte, independently of our writer.
+struct HandMade {
+  std::string file;
+  std::string dir;
+  void I32(std::int32_t v, std::string& to) {
+    for (int i = 0; i < 4; ++i) to += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+  }
+  void Str(const std::string& s) {
+    dir += static_cast<char>(s.size() & 0xFF);
+    dir += static_cast<char>(s.size() >> 8);
+    dir += s;
+  }
+  static std::string Z(const std::string& data) {
+    uLongf n = compressBound(data.size());
+    std::string out(n, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()), data.size());
+    out.resize(n);
+    return out;
+  }
+  // Appends data to the file and a directory record for it.
+  void Entry(const std::string& name, int kind, const std::string& data, bool compressed) {
+    std::string bytes = compressed ? Z(data) : data;
+    Str(name);
+    dir += static_cast<char>(kind);
+    I32(compressed ? static_cast<std::int32_t>(data.size()) : 0, dir);
+    I32(static_cast<std::int32_t>(file.size()), dir);
+    I32(static_cast<std::int32_t>(bytes.size()), dir);
+    if (kind == 3) {
+      I32(32, dir);
+      I32(16, dir);
+      dir += '\1';
+    }
+    file += bytes;
+  }
+  std::string Finish(const std::string& tail = "") {
+    std::string out = file;
+    std::int32_t lengthPos = static_cast<std::int32_t>(out.size());
+    I32(static_cast<std::int32_t>(dir.size()), out);
+    out += Z(dir);
+    I32(lengthPos - 213, out);
+    out += "#n%B&e)";
+    return out + tail;
+  }
+};
+
+// Header of a published application: stamp, run kind 0, mode 0, no single instance, no display
+// change, no splash.
+HandMade PublishedHeader() {
+  HandMade h;
+  h.file = std::string(300, 'E');  // stands for the executable
+  h.I32(1234, h.dir);
+  h.dir += std::string("\0\0\0\0", 4);
+  h.Str("");
+  return h;
+}
+
+std::string SampleFile(TempDir& tmp, const std::string& tail = "") {
+  HandMade h = PublishedHeader();
+  h.Entry("C:\\Author\\pics\\Cat.bmp", 3, "BM-cat-picture", true);
+  h.Entry("C:\\Author\\snd.wav", 4, "RIFF-stored", false);
+  h.Entry("C:\\Author\\dup.txt", 0, "first", false);
+  h.Entry("C:\\Author\\dup.txt", 0, "second", true);
+  h.Entry("zero.txt", 0, "", false);
+  h.Entry("RUNTIME.PUB", 1, "TITLE=Hand\r\nBUILD=1\r\n", false);
+  std::string path = tmp.file("pub.exe");
+  WriteFileBytes(path, h.Finish(tail));
+  return path;
+}
+
+}  // namespace
+
+TEST(Container, ReadsAHandMadeContainer) {
+  TempDir tmp;
+  Container c;
+  ASSERT_EQ(c.OpenContainer(SampleFile(tmp)), kContainerOk);
+  EXPECT_EQ(c.header().stamp, 1234);
+  EXPECT_EQ(c.header().runKind, 0);
+  EXPECT_EQ(c.header().startPage, 1);
+  ASSERT_EQ(c.entries().size(), 6u);
+  const ContainerEntry& pic = c.entries()[0];
+  EXPECT_EQ(pic.kind, 3);
+  EXPECT_EQ(pic.width, 32);
+  EXPECT_EQ(pic.height, 16);
+  EXPECT_TRUE(pic.imageFlag);
+  std::string data;
+  EXPECT_EQ(c.ReadEntryToMemory("c:\\author\\PICS\\cat.BMP", data), 0);
+  EXPECT_EQ(data, "BM-cat-picture");
+  EXPECT_EQ(c.ReadEntryToMemory("C:/Author/snd.wav", data), 0);  // "/" found as "\"
+  EXPECT_EQ(data, "RIFF-stored");
+  EXPECT_EQ(c.ReadEntryToMemory("C:\\Author\\dup.txt", data), 0);  // the later one wins
+  EXPECT_EQ(data, "second");
+  EXPECT_EQ(c.ReadEntryToMemory("zero.txt", data), 0);
+  EXPECT_EQ(data, "");
+  EXPECT_EQ(c.ReadEntryToMemory("nothing", data), 1);
+  ASSERT_NE(c.FindEntry("runtime.pub"), nullptr);
+  c.HidePublicationText();
+  EXPECT_EQ(c.FindEntry("RUNTIME.PUB"), nullptr);
+}
+
+TEST(Container, TrailerSearchSkipsTrailingDataUpTo10000Bytes) {
+  struct Case { std::string tail; int code; };
+  const Case cases[] = {
+      {"", kContainerOk},
+      {"#", kContainerOk},                              // a trailer byte right after the trailer
+      {std::string(5000, 'x'), kContainerOk},
+      {std::string(3001, 'n') + "e)%#B&", kContainerOk},  // bytes of the trailer in the way
+      {std::string(9990, 'x'), kContainerOk},
+      {std::string(10010, 'x'), kContainerReadError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail.size());
+    TempDir tmp;
+    Container container;
+    EXPECT_EQ(container.OpenContainer(SampleFile(tmp, c.tail)), c.code);
+  }
+}
+
+TEST(Container, DirectoryHeaderOfTestRunsAndScreenSavers) {
+  HandMade h;
+  h.I32(7, h.dir);
+  h.dir += '\3';       // test run with a start page
+  h.I32(5, h.dir);
+  h.Str("link");
+  h.Str("C:\\Source\\");
+  h.Str("third");
+  h.Str("");
+  h.dir += '\1';       // screen saver: no display-change byte
+  h.dir += '\0';
+  h.Str("splash.bmp");
+  h.Str("preview.bmp");
+  h.Entry("a.txt", 0, "A", true);
+  TempDir tmp;
+  WriteFileBytes(tmp.file("x.scr"), h.Finish());
+  Container c;
+  ASSERT_EQ(c.OpenContainer(tmp.file("x.scr")), kContainerOk);
+  EXPECT_EQ(c.header().runKind, 2);
+  EXPECT_EQ(c.header().startPage, 5);
+  EXPECT_TRUE(c.header().debugging());
+  EXPECT_EQ(c.header().sourceFolder, "C:\\Source\\");
+  EXPECT_EQ(c.header().pubMode, 1);
+  EXPECT_EQ(c.header().splashName, "splash.bmp");
+  EXPECT_EQ(c.header().previewName, "preview.bmp");
+  ASSERT_EQ(c.entries().size(), 1u);
+
+  // Embedded names map to real paths in a test run, first pair of a name kept.
+  c.SetEmbeddedFiles("pic.bmp=/src/pic.bmp\xB6" "PIC.BMP=/other\xB6" "embedded:\\\\\\snd.wav=/src/snd.wav");
+  EXPECT_EQ(c.MapEmbeddedName("embedded:\\\\\\Pic.bmp"), "/src/pic.bmp");
+  EXPECT_EQ(c.MapEmbeddedName("embedded:\\\\\\snd.wav"), "/src/snd.wav");
+  EXPECT_EQ(c.MapEmbeddedName("plain.bmp"), "plain.bmp");
+}
+
+TEST(Container, PackageFileOpenedWhileReplacingHasNoHeader) {
+  HandMade h;
+  h.I32(1, h.dir);
+  h.dir += '\0';
+  h.Entry("inside.txt", 0, "pkg", false);
+  TempDir tmp;
+  WriteFileBytes(tmp.file("next.PKG"), h.Finish());
+  Container c;
+  ASSERT_EQ(c.OpenContainer(tmp.file("next.PKG"), true), kContainerOk);
+  EXPECT_EQ(c.header().pubMode, 3);
+  ASSERT_NE(c.FindEntry("inside.txt"), nullptr);
+  // Opened normally the same bytes are read as a header and the entries come out wrong.
+  Container d;
+  EXPECT_EQ(d.OpenContainer(tmp.file("next.PKG")), kContainerReadError);
+}
+
+TEST(Container, DamagedFilesFailWithCode100) {
+  TempDir tmp;
+  std::string good = ReadFileBytes(SampleFile(tmp));
+  auto withI32 = [](std::string s, std::size_t at, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+    return s;
+  };
+  std::size_t pointerAt = good.size() - 11;
+  std::int32_t p = 0;
+  for (int i = 3; i >= 0; --i) p = p << 8 | static_cast<unsigned char>(good[pointerAt + i]);
+  std::string corruptZ = good;
+  corruptZ[p + 217 + 3] ^= 0x55;
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"only the trailer", "#n%B&e)"},
+      {"truncated", good.substr(200)},
+      {"pointer beyond the end", withI32(good, pointerAt, 0x7FFFFF00)},
+      {"negative pointer", withI32(good, pointerAt, -5000)},
+      {"directory claims gigabytes", withI32(good, p + 213, 0x7FFFFFFF)},
+      {"directory claims more than it holds", withI32(good, p + 213, 4000)},
+      {"corrupt zlib", corruptZ},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    WriteFileBytes(tmp.file("bad"), bytes);
+    Container c;
+    EXPECT_EQ(c.OpenContainer(tmp.file("bad")), kContainerReadError);
+    EXPECT_FALSE(c.isOpen());
+  }
+  Container c;
+  EXPECT_EQ(c.OpenContainer(tmp.file("does-not-exist")), kContainerReadError);
+  EXPECT_EQ(c.OpenContainer(tmp.path()), kContainerReadError);  // a folder
+}
+
+TEST(Container, DamagedEntriesFailWithoutLeavingFiles) {
+  HandMade h = PublishedHeader();
+  std::string z = HandMade::Z(std::string(5000, 'q'));
+  // A compressed entry whose data is cut in half, one that lies beyond the end of the file, and
+  // one claiming a size its data cannot hold.
+  h.Str("cut.txt");
+  h.dir += '\0';
+  h.I32(5000, h.dir);
+  h.I32(static_cast<std::int32_t>(h.file.size()), h.dir);
+  h.I32(static_cast<std::int32_t>(z.size() / 2), h.dir);
+  h.file += z.substr(0, z.size() / 2);
+  h.Str("outside.txt");
+  h.dir += '\0';
+  h.I32(0, h.dir);
+  h.I32(1 << 30, h.dir);
+  h.I32(100, h.dir);
+  h.Str("bomb.txt");
+  h.dir += '\0';
+  h.I32(0x7FFFFFFF, h.dir);
+  h.I32(0, h.dir);
+  h.I32(10, h.dir);
+  TempDir tmp;
+  WriteFileBytes(tmp.file("p"), h.Finish());
+  Container c;
+  ASSERT_EQ(c.OpenContainer(tmp.file("p")), kContainerOk);
+  c.SetExtractionFolder(tmp.file("x"));
+  std::filesystem::create_directory(tmp.file("x"));
+  std::string data;
+  for (const char* name : {"cut.txt", "outside.txt", "bomb.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(c.ReadEntryToMemory(name, data), 2);
+    auto x = c.ExtractEntry(*c.FindEntry(name), false);
+    EXPECT_EQ(x.result, kExtractException);
+    EXPECT_FALSE(FileExistsNative(tmp.file(std::string("x/") + name)));
+    EXPECT_FALSE(c.FindEntry(name)->extracted);
+  }
+  WriteFileBytes(tmp.file("keep.txt"), "precious");
+  EXPECT_FALSE(c.ExtractToFile("cut.txt", tmp.file("keep.txt"), false).empty());
+  EXPECT_EQ(ReadFileBytes(tmp.file("keep.txt")), "precious");
+}
+
+TEST(Container, ExtractionNamingAndDeletionAtTheEnd) {
+  TempDir tmp;
+  std::string pub = SampleFile(tmp);
+  std::filesystem::create_directory(tmp.file("x"));
+  WriteFileBytes(tmp.file("x/snd.wav"), "already here");
+  Container c;
+  ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
+  c.SetExtractionFolder(tmp.file("x"));
+  c.SetExtractOptions(kExtractTempFolder | kExtractDeleteAtEnd);
+
+  auto own = c.ExtractEntry(*c.FindEntry("C:\\Author\\pics\\Cat.bmp"), false);
+  EXPECT_EQ(own.result, kExtractDone);
+  EXPECT_EQ(own.path, tmp.file("x/Cat.bmp"));
+  EXPECT_EQ(ReadFileBytes(own.path), "BM-cat-picture");
+  EXPECT_TRUE(c.FindEntry("C:\\Author\\pics\\Cat.bmp")->extracted);
+
+  auto there = c.ExtractEntry(*c.FindEntry("C:\\Author\\snd.wav"), false);
+  EXPECT_EQ(there.result, kExtractAlreadyThere);
+  EXPECT_EQ(ReadFileBytes(tmp.file("x/snd.wav")), "already here");
+  EXPECT_FALSE(c.FindEntry("C:\\Author\\snd.wav")->extracted);
+
+  auto unique = c.ExtractEntry(*c.FindEntry("C:\\Author\\dup.txt"), true);
+  EXPECT_EQ(unique.result, kExtractDone);
+  EXPECT_EQ(ExtractFileExt(unique.path), ".txt");
+  EXPECT_NE(unique.path, tmp.file("x/dup.txt"));
+  EXPECT_EQ(ReadFileBytes(unique.path), "second");
+
+  // ReleaseFile deletes one extracted copy; a file that was already there is never ours.
+  c.ReleaseFile("c:\\author\\dup.TXT");
+  EXPECT_FALSE(FileExistsNative(unique.path));
+  c.CloseContainer(true);
+  EXPECT_FALSE(FileExistsNative(own.path));
+  EXPECT_EQ(ReadFileBytes(tmp.file("x/snd.wav")), "already here");
+
+  // Without the delete bit the files stay.
+  ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
+  c.SetExtractOptions(kExtractTempFolder);
+  EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\pics\\Cat.bmp"), false).result, kExtractDone);
+  c.CloseContainer(true);
+  EXPECT_TRUE(FileExistsNative(tmp.file("x/Cat.bmp")));
+}
+
+TEST(Container, ReadEntryBytesAndExtractToFile) {
+  TempDir tmp;
+  Container c;
+  ASSERT_EQ(c.OpenContainer(SampleFile(tmp)), kContainerOk);
+  char buf[64];
+  struct Case { const char* name; std::int64_t offset, count; int result; const char* bytes; };
+  const Case cases[] = {
+      {"missing", 0, 4, -2, ""},
+      {"C:\\Author\\snd.wav", 0, 4, 4, "RIFF"},
+      {"C:\\Author\\snd.wav", 5, 100, 6, "stored"},
+      {"C:\\Author\\snd.wav", 11, 5, 0, ""},
+      {"C:\\Author\\snd.wav", 50, 5, 0, ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    int n = c.ReadEntryBytes(k.name, k.offset, buf, k.count);
+    EXPECT_EQ(n, k.result);
+    if (n > 0) EXPECT_EQ(std::string(buf, n), k.bytes);
+  }
+  // Raw bytes of a compressed entry are its zlib stream.
+  ASSERT_EQ(c.ReadEntryBytes("C:\\Author\\pics\\Cat.bmp", 0, buf, 1), 1);
+  EXPECT_EQ(buf[0], '\x78');
+
+  EXPECT_EQ(c.ExtractToFile("C:\\Author\\pics\\Cat.bmp", tmp.file("out.bmp"), false), "");
+  EXPECT_EQ(ReadFileBytes(tmp.file("out.bmp")), "BM-cat-picture");
+  EXPECT_EQ(c.ExtractToFile("missing", tmp.file("none"), false), "Le fichier n'existe pas.");
+  EXPECT_FALSE(FileExistsNative(tmp.file("none")));
+  EXPECT_EQ(c.ExtractToFile("missing", tmp.file("empty"), true), "");
+  EXPECT_EQ(ReadFileBytes(tmp.file("empty")), "");
+}
+
+TEST(Container, ResolveFileOrder) {
+  TempDir tmp;
+  std::string pub = SampleFile(tmp);
+  WriteFileBytes(tmp.file("pubdir/.hidden/target.txt"), "hidden");
+  WriteFileBytes(tmp.file("pubdir/a/b/Target.TXT"), "deep");
+  WriteFileBytes(tmp.file("pubdir/top.txt"), "top");
+  WriteFileBytes(tmp.file("elsewhere.txt"), "as written");
+  std::filesystem::create_directory(tmp.file("x"));
+  Container c;
+  ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
+  c.SetExtractionFolder(tmp.file("x"));
+  c.SetPublicationFolder(tmp.file("pubdir") + "/");
+
+  auto r = c.ResolveFile("C:\\Author\\snd.wav");  // an entry: extracted under its own name
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(r.path, tmp.file("x/snd.wav"));
+  EXPECT_EQ(ReadFileBytes(r.path), "RIFF-stored");
+
+  r = c.ResolveFile("D:\\old\\place\\target.txt");  // bare name searched below the folder
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(r.path, tmp.file("pubdir/a/b/Target.TXT"));
+
+  r = c.ResolveFile(tmp.file("pubdir/top.txt"));
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(r.path, tmp.file("pubdir/top.txt"));
+
+  r = c.ResolveFile(tmp.file("elsewhere.txt"));
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(r.path, tmp.file("elsewhere.txt"));
+
+  r = c.ResolveFile("nowhere.txt");
+  EXPECT_FALSE(r.found);
+  EXPECT_EQ(r.errorCode, 2);
+}
+
+TEST(Container, WriterRoundTripsThroughTheReader) {
+  std::vector<PackEntry> entries(3);
+  entries[0] = {"RUNTIME.PUB", kEntryPublicationText, "BUILD=1\r\n"};
+  entries[1] = {"big.bin", 0, std::string(100000, 'z')};
+  entries[2] = {"raw.bin", 0, "raw", false};
+  TempDir tmp;
+  WriteFileBytes(tmp.file("p"), "PLAYER" + BuildContainer(entries, PackOptions{}, 6));
+  Container c;
+  ASSERT_EQ(c.OpenContainer(tmp.file("p")), kContainerOk);
+  ASSERT_EQ(c.entries().size(), 3u);
+  EXPECT_EQ(c.entries().back().name, "RUNTIME.PUB");  // stored last, uncompressed
+  EXPECT_FALSE(c.entries().back().compressed());
+  EXPECT_LT(c.FindEntry("big.bin")->storedSize, 1000);
+  std::string data;
+  EXPECT_EQ(c.ReadEntryToMemory("big.bin", data), 0);
+  EXPECT_EQ(data, entries[1].data);
+  // The publication text ends where the directory's length field begins.
+  const ContainerEntry& text = c.entries().back();
+  std::string file = ReadFileBytes(tmp.file("p"));
+  std::int64_t lengthPos = text.dataPos + text.storedSize;
+  EXPECT_EQ(file.substr(file.size() - 7), "#n%B&e)");
+  std::int32_t p = 0;
+  for (int i = 3; i >= 0; --i) p = p << 8 | static_cast<unsigned char>(file[file.size() - 11 + i]);
+  EXPECT_EQ(p + 213, lengthPos);
+}
