@@ -29,11 +29,13 @@ std::string SourceToPublicationText(std::string_view source) {
     bool indented = line[0] == ' ' || line[0] == '\t';
     if (indented && open) {
       std::size_t lead = line.find_first_not_of(" \t");
+      // A value that starts on the next line ("KEY=" alone) takes no empty first line.
+      bool startsValue = firstContinuation && !current.empty() && current.back() == '=';
       if (firstContinuation) {
         indent = lead;
         firstContinuation = false;
       }
-      current += '\xB6';
+      if (!startsValue) current += '\xB6';
       current += Utf8ToAnsi(line.substr(lead < indent ? lead : indent));
       continue;
     }
