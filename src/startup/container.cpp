@@ -19,7 +19,7 @@ namespace {
 
 // deflate cannot shrink data by more than about 1032:1; a size claim beyond that is a lie.
 constexpr std::int64_t kMaxInflateRatio = 1032;
-constexpr std::size_t kChunk = 256 * 1024;
+constexpr std::size_t kChunk = 1024 * 1024;
 
 struct ReadError : std::runtime_error {
   using std::runtime_error::runtime_error;
