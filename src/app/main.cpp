@@ -1,11 +1,13 @@
 // The player. For now it finds and opens the publication and lists its entries; pages come next.
 #include <QApplication>
-#include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
 #include <cstdio>
 
 #include "app/start_messages.h"
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
+#include "platform/core/pe_icon.h"
 #include "startup/command_line.h"
 #include "startup/container.h"
 
@@ -21,6 +23,14 @@ int main(int argc, char** argv) {
   if (cl.genericPlayer && (cl.publicationFile.empty() || !FileExistsNative(ToNativePath(cl.publicationFile)))) {
     ShowStartFailure(std::string(kGenericPlayerTitle), std::string(kNotAnApplicationText));
     return 1;
+  }
+  if (cl.genericPlayer) {
+    // The application takes the first small icon of the publication file.
+    if (auto ico = ReadFirstSmallIcon(ToNativePath(cl.publicationFile))) {
+      QPixmap icon;
+      if (icon.loadFromData(reinterpret_cast<const uchar*>(ico->data()), static_cast<uint>(ico->size()), "ICO"))
+        app.setWindowIcon(QIcon(icon));
+    }
   }
   Container container;
   int code = container.OpenContainer(cl.publicationFile);
