@@ -316,7 +316,9 @@ TEST(Container, ReadEntryBytesAndExtractToFile) {
     SCOPED_TRACE(k.name);
     int n = c.ReadEntryBytes(k.name, k.offset, buf, k.count);
     EXPECT_EQ(n, k.result);
-    if (n > 0) EXPECT_EQ(std::string(buf, n), k.bytes);
+    if (n > 0) {
+      EXPECT_EQ(std::string(buf, n), k.bytes);
+    }
   }
   // Raw bytes of a compressed entry are its zlib stream.
   ASSERT_EQ(c.ReadEntryBytes("C:\\Author\\pics\\Cat.bmp", 0, buf, 1), 1);
