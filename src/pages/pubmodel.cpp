@@ -1,0 +1,43 @@
+#include "pages/pubmodel.h"
+
+namespace ludora {
+
+void ObjectDesc::Set(std::string_view property, PropValue value) {
+  for (auto& p : props) {
+    if (p.first == property) {
+      p.second = std::move(value);
+      return;
+    }
+  }
+  props.emplace_back(property, std::move(value));
+}
+
+const PropValue* ObjectDesc::Find(std::string_view property) const {
+  for (const auto& p : props)
+    if (p.first == property) return &p.second;
+  return nullptr;
+}
+
+std::int32_t ObjectDesc::Int(std::string_view property, std::int32_t fallback) const {
+  const PropValue* v = Find(property);
+  return v && v->kind != PropValue::Kind::kText ? v->i : fallback;
+}
+
+bool ObjectDesc::Bool(std::string_view property, bool fallback) const {
+  const PropValue* v = Find(property);
+  return v && v->kind != PropValue::Kind::kText ? v->i != 0 : fallback;
+}
+
+const std::string& ObjectDesc::Text(std::string_view property) const {
+  static const std::string empty;
+  const PropValue* v = Find(property);
+  return v && v->kind == PropValue::Kind::kText ? v->s : empty;
+}
+
+int Publication::FindPageByName(std::string_view name) const {
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (AnsiSameText(pages[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace ludora

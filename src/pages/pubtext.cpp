@@ -1,0 +1,286 @@
+#include "pages/pubtext.h"
+
+#include <exception>
+#include <new>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "pages/objectrules.h"
+
+namespace ludora {
+
+namespace {
+
+using enum KeyType;
+namespace pk = pagekey;
+
+constexpr KeyDef kPageKeys[] = {
+    {"NEWPAGE=", kText, pk::kNewPage},
+    {"MASTERPAGE", kMarker, pk::kMasterPage},
+    {"SHOWMASTERPAGE=", kBoolean, pk::kShowMasterPage},
+    {"PAGESTYLE=", kInteger, pk::kPageStyle},
+    {"PAGECOLOR=", kInteger, pk::kPageColor},
+    {"PAGEWALLPAPER=", kText, pk::kPageWallpaper},
+    {"WALLPAPERSTYLE=", kInteger, pk::kWallpaperStyle},
+    {"PAGEGRADIENT1=", kInteger, pk::kPageGradient1},
+    {"PAGEGRADIENT2=", kInteger, pk::kPageGradient2},
+    {"PAGEGRADIENTDIR=", kInteger, pk::kPageGradientDir},
+    {"PGENTERACTION=", kText, pk::kPgEnterAction},
+    {"PGEXITACTION=", kText, pk::kPgExitAction},
+    {"PAGEPALETTE=", kText, pk::kPagePalette},
+    {"PAGEEFFECT=", kText, pk::kPageEffect},
+    {"EFFECTSPEED=", kText, pk::kEffectSpeed},
+};
+
+bool ApplyPageKey(PageDesc& page, const KeyLine& line) {
+  const std::int32_t i = line.intValue;
+  switch (line.number) {
+    case pk::kShowMasterPage: page.showMasterPage = line.boolValue; break;
+    case pk::kPageStyle: page.backgroundStyle = i; break;
+    case pk::kPageColor: page.color = i; break;
+    case pk::kPageWallpaper: page.wallpaperFile = std::string(line.text); break;
+    case pk::kWallpaperStyle: page.wallpaperStyle = i; break;
+    case pk::kPageGradient1: page.gradientColor1 = i; break;
+    case pk::kPageGradient2: page.gradientColor2 = i; break;
+    case pk::kPageGradientDir: page.gradientAngle = i; break;
+    case pk::kPgEnterAction: page.enterAction = ScriptText(line.text); break;
+    case pk::kPgExitAction: page.exitAction = ScriptText(line.text); break;
+    case pk::kPagePalette: page.palette = ParsePagePalette(line.text); break;
+    case pk::kPageEffect: page.effect = std::string(line.text); break;
+    case pk::kEffectSpeed: page.effectOptions = std::string(line.text); break;
+    default: return false;
+  }
+  return true;
+}
+
+class Reader {
+ public:
+  Reader(Publication& pub, const ReadOptions& opt) : pub_(pub), opt_(opt) {
+    for (std::size_t i = 0; i < pub_.pages.size(); ++i) names_.emplace(pub_.pages[i].name, static_cast<int>(i));
+  }
+
+  void Apply(const KeyLine& line);
+  void Finish();
+
+ private:
+  void NewPage(std::string_view name);
+  void NewObject(int type);
+  void ApplyObjectKey(const KeyLine& line);
+  bool AtPageLevel() const { return blocks_.empty(); }
+
+  Publication& pub_;
+  const ReadOptions& opt_;
+  int curPage_ = -1;
+  ObjectDesc* curObj_ = nullptr;
+  // Open group and container blocks, innermost last; null for a block opened without a
+  // current object, whose objects are dropped.
+  std::vector<ObjectDesc*> blocks_;
+  std::vector<std::unique_ptr<ObjectDesc>> dropped_;
+  std::optional<MenuReader> menu_;
+  // Page names without regard to case, and per number stem the next number worth trying.
+  std::unordered_map<std::string, int, AnsiCaseHasher, AnsiCaseEqual> names_;
+  std::unordered_map<std::string, int, AnsiCaseHasher, AnsiCaseEqual> nextNumber_;
+  // A line's end points until Y2= applies them.
+  std::int32_t lineX1_ = 0, lineY1_ = 0, lineX2_ = 0;
+};
+
+void Reader::Apply(const KeyLine& line) {
+  if (menu_) {
+    if (line.number != 0 && !menu_->Apply(line)) menu_.reset();
+    return;
+  }
+  if (line.number == 0) return;
+  PublicationSettings& s = pub_.settings;
+  if (ApplySettingKey(s, line)) return;
+  switch (line.number) {
+    case pubkey::kMenuBegin:
+      // A second main menu block replaces the first.
+      pub_.mainMenu.emplace();
+      menu_.emplace(&*pub_.mainMenu);
+      return;
+    case pubkey::kTrayMenuBegin:
+      if (opt_.publicationMode == 2) {
+        pub_.trayMenu.emplace();
+        menu_.emplace(&*pub_.trayMenu);
+      } else {
+        menu_.emplace(nullptr);  // read and dropped
+      }
+      return;
+    case pk::kNewPage:
+      NewPage(line.text);
+      return;
+    case pk::kMasterPage:
+      blocks_.clear();
+      curPage_ = 0;
+      return;
+    default:
+      break;
+  }
+  if (curPage_ >= 0 && ApplyPageKey(pub_.pages[static_cast<std::size_t>(curPage_)], line)) return;
+  ApplyObjectKey(line);
+}
+
+void Reader::NewPage(std::string_view name) {
+  // A block never spans pages: a page line closes the blocks left open.
+  blocks_.clear();
+  std::string unique;
+  if (!name.empty() && names_.find(name) == names_.end()) {
+    unique = std::string(name);
+  } else {
+    // Names only get added while reading, so the first free number of a stem never goes down:
+    // remembering it keeps many equal names linear.
+    std::string stem = PageNameStem(name);
+    int& next = nextNumber_[stem];
+    if (next < 1) next = 1;
+    const std::size_t base = stem.size();
+    for (;; ++next) {
+      stem.resize(base);
+      stem += std::to_string(next);
+      if (names_.find(stem) == names_.end()) break;
+    }
+    ++next;
+    unique = std::move(stem);
+  }
+  const int index = static_cast<int>(pub_.pages.size());
+  PageDesc page;
+  page.name = unique;
+  pub_.pages.push_back(std::move(page));
+  names_.emplace(std::move(unique), index);
+  curPage_ = index;
+  // The current object stays as it was.
+}
+
+void Reader::NewObject(int type) {
+  const ObjectTypeInfo* info = FindObjectType(type);
+  if (!info) return;  // creates nothing; the previous object stays current
+  std::vector<std::unique_ptr<ObjectDesc>>* owner;
+  if (!blocks_.empty()) {
+    owner = blocks_.back() ? &blocks_.back()->children : &dropped_;
+  } else if (curPage_ >= 0) {
+    owner = &pub_.pages[static_cast<std::size_t>(curPage_)].objects;
+  } else {
+    return;  // an object before the first page has no page to go on
+  }
+  auto obj = std::make_unique<ObjectDesc>();
+  obj->type = type;
+  obj->typeInfo = info;
+  curObj_ = obj.get();
+  owner->push_back(std::move(obj));
+  ++pub_.objectCount;
+  if (type == objtype::kLinkedArticle) ++pub_.linkedArticleCount;
+  lineX1_ = lineY1_ = lineX2_ = 0;
+}
+
+void Reader::ApplyObjectKey(const KeyLine& line) {
+  switch (line.number) {
+    case objkey::kObjectType:
+      NewObject(line.intValue);
+      return;
+    case objkey::kGroupBegin:
+    case objkey::kContainerBegin:
+      blocks_.push_back(curObj_);
+      return;
+    case objkey::kGroupEnd:
+    case objkey::kContainerEnd:
+      // Either marker closes the innermost block; one without a block is ignored. The group or
+      // container computes its layout from its members when the widgets are built.
+      if (!blocks_.empty()) blocks_.pop_back();
+      return;
+    default:
+      break;
+  }
+  if (!curObj_) return;
+  const int originX = AtPageLevel() ? opt_.originX : 0;
+  const int originY = AtPageLevel() ? opt_.originY : 0;
+  for (const ObjectKeyRule* r : FindObjectKeyRules(curObj_->type, line.number)) {
+    switch (r->rule) {
+      case PropRule::kPosX:
+        curObj_->Set(r->property, PropValue::Int(line.intValue + originX));
+        break;
+      case PropRule::kPosY:
+        curObj_->Set(r->property, PropValue::Int(line.intValue + originY));
+        break;
+      case PropRule::kLinePoint:
+        if (line.number == objkey::kX1) lineX1_ = line.intValue;
+        else if (line.number == objkey::kY1) lineY1_ = line.intValue;
+        else if (line.number == objkey::kX2) lineX2_ = line.intValue;
+        else {
+          curObj_->Set("X1", PropValue::Int(lineX1_ + originX));
+          curObj_->Set("Y1", PropValue::Int(lineY1_ + originY));
+          curObj_->Set("X2", PropValue::Int(lineX2_ + originX));
+          curObj_->Set("Y2", PropValue::Int(line.intValue + originY));
+        }
+        break;
+      default:
+        ApplyObjectKeyRule(*curObj_, *r, line);  // a refused value skips the line
+        break;
+    }
+  }
+}
+
+void Reader::Finish() { ApplyScreenSaverMode(pub_.settings, opt_.screenSaverMode); }
+
+}  // namespace
+
+std::span<const KeyDef> PageKeyDefs() { return kPageKeys; }
+
+void BuildPublicationKeyTable(KeyTable& table) {
+  table.Build({PublicationKeyDefs(), PageKeyDefs(), ObjectKeyDefs()});
+}
+
+std::string PageNameStem(std::string_view name) {
+  std::size_t e = name.size();
+  while (e > 0 && (name[e - 1] == ' ' || (name[e - 1] >= '0' && name[e - 1] <= '9'))) --e;
+  std::string rest(name.substr(0, e));
+  if (rest.find(' ') != std::string::npos) rest += ' ';
+  return rest;
+}
+
+std::vector<std::uint32_t> ParsePagePalette(std::string_view text) {
+  std::vector<std::uint32_t> palette(256, 0);
+  std::size_t i = 0, pos = 0;
+  while (i < palette.size() && pos < text.size()) {
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > pos) palette[i++] = static_cast<std::uint32_t>(ParseKeyInteger(text.substr(pos, end - pos))) & 0xFFFFFF;
+    pos = end + 1;
+  }
+  return palette;
+}
+
+ReadResult ReadPublicationText(ByteSource& source, Publication& pub, const ReadOptions& options) {
+  ReadResult result;
+  try {
+    KeyTable table;
+    BuildPublicationKeyTable(table);
+    KeyLineReader lines(source, table, options.totalSize, options.progress);
+    // A page line starts a page even when its name is empty.
+    lines.SetKeepEmpty(pagekey::kNewPage);
+    Reader reader(pub, options);
+    KeyLine line;
+    while (lines.ReadKeyLine(line)) reader.Apply(line);
+    reader.Finish();
+  } catch (const std::bad_alloc&) {
+    result.error = "out of memory";
+    return result;
+  } catch (const std::exception& e) {
+    result.error = e.what();
+    return result;
+  }
+  if (!pub.settings.hasBuild) {
+    result.error = "no BUILD= line";
+    return result;
+  }
+  result.loaded = true;
+  return result;
+}
+
+ReadResult ReadPublicationText(std::string_view text, Publication& pub, const ReadOptions& options) {
+  MemorySource source(text);
+  ReadOptions o = options;
+  if (o.totalSize <= 0) o.totalSize = static_cast<std::int64_t>(text.size());
+  return ReadPublicationText(source, pub, o);
+}
+
+}  // namespace ludora

@@ -1,0 +1,67 @@
+// Reading the publication text (RUNTIME.PUB): settings, menus, the master page, the pages and
+// their objects, into the plain publication model.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pages/pubmodel.h"
+#include "startup/keytable.h"
+
+namespace ludora {
+
+namespace pagekey {
+inline constexpr int kNewPage = 4;
+inline constexpr int kPageColor = 28;
+inline constexpr int kMasterPage = 31;
+inline constexpr int kShowMasterPage = 32;
+inline constexpr int kPageStyle = 33;
+inline constexpr int kPageWallpaper = 34;
+inline constexpr int kPgEnterAction = 54;
+inline constexpr int kPagePalette = 55;
+inline constexpr int kPageEffect = 59;
+inline constexpr int kEffectSpeed = 60;
+inline constexpr int kPgExitAction = 88;
+inline constexpr int kPageGradient1 = 112;
+inline constexpr int kPageGradient2 = 113;
+inline constexpr int kPageGradientDir = 114;
+inline constexpr int kWallpaperStyle = 115;
+}  // namespace pagekey
+
+std::span<const KeyDef> PageKeyDefs();
+
+// Builds the key table for a publication text: publication, menu, page and object keys.
+void BuildPublicationKeyTable(KeyTable& table);
+
+struct ReadOptions {
+  int screenSaverMode = 0;  // forces some window settings after the read
+  int publicationMode = 0;  // the container's mode; the tray menu is built only in mode 2
+  int originX = 0;          // the page area's offset inside the main window, added to
+  int originY = 0;          //   the positions of objects at page level
+  std::int64_t totalSize = 0;  // for the progress bar
+  ReadProgress* progress = nullptr;
+};
+
+struct ReadResult {
+  bool loaded = false;
+  std::string error;  // why the publication counts as not loaded
+};
+
+// Reads and applies every line of the text into pub (which starts as a fresh Publication:
+// the master page exists and is page 0). The publication counts as loaded when the whole text
+// was read without a failure and held a BUILD= line.
+ReadResult ReadPublicationText(ByteSource& source, Publication& pub, const ReadOptions& options = {});
+ReadResult ReadPublicationText(std::string_view text, Publication& pub, const ReadOptions& options = {});
+
+// The unique page name rule: a name that is not empty and not used by another page (without
+// regard to case) is kept; otherwise trailing blanks and digits are removed, a blank is
+// appended when the rest holds one, and the first free rest+"1", rest+"2", ... is taken.
+// This is the stem that the number is appended to.
+std::string PageNameStem(std::string_view name);
+
+// Parses PAGEPALETTE=: up to 256 numbers, each followed by a blank; missing entries are black.
+std::vector<std::uint32_t> ParsePagePalette(std::string_view text);
+
+}  // namespace ludora
