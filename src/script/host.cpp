@@ -1,0 +1,29 @@
+#include "script/host.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace ludora {
+
+ScriptDateTime ScriptHost::Now() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  ScriptDateTime d;
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+  d.hour = tm.tm_hour;
+  d.minute = tm.tm_min;
+  d.second = tm.tm_sec;
+  d.msec = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  return d;
+}
+
+const ScriptLocale& ScriptHost::Locale() {
+  static const ScriptLocale kDefault;
+  return kDefault;
+}
+
+}  // namespace ludora

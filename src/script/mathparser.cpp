@@ -1,0 +1,529 @@
+#include "script/mathparser.h"
+
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/core/ansi.h"
+
+namespace ludora {
+
+namespace {
+
+char gSeparator = '.';
+char gLocaleSeparator = '.';
+std::string gCurrency = "$";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal digits of |v| rounded to `sig` significant digits, trailing zeros removed; exp10 is
+// the power of ten of the first digit. v must be finite and non-zero.
+void Decompose(long double v, int sig, std::string& digits, int& exp10) {
+  char buf[96];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, sig - 1);
+  *r.ptr = 0;
+  digits.clear();
+  char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (IsDigit(*p)) digits += *p;
+  exp10 = (*p == 'e') ? std::atoi(p + 1) : 0;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+}
+
+std::string Scientific(bool neg, const std::string& d, int e) {
+  std::string s;
+  if (neg) s += '-';
+  s += d[0];
+  if (d.size() > 1) {
+    s += gSeparator;
+    s.append(d, 1, std::string::npos);
+  }
+  s += 'E';
+  if (e < 0) s += '-';
+  s += std::to_string(e < 0 ? -e : e);
+  return s;
+}
+
+}  // namespace
+
+char DecimalSeparator() { return gSeparator; }
+void SetDecimalSeparator(char c) { gSeparator = c ? c : gLocaleSeparator; }
+char LocaleDecimalSeparator() { return gLocaleSeparator; }
+void SetLocaleDecimalSeparator(char c) { gLocaleSeparator = c ? c : '.'; }
+const std::string& LocaleCurrencyString() { return gCurrency; }
+void SetLocaleCurrencyString(std::string_view s) { gCurrency = std::string(s); }
+
+std::string FormatGeneral(long double v) {
+  if (v == 0) return "0";
+  if (std::fabs(v) < 1e18L && v == std::trunc(v)) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+    return std::string(buf, r.ptr);
+  }
+  std::string d;
+  int e;
+  Decompose(v, 18, d, e);
+  bool neg = v < 0;
+  if (e >= 18 || e < -5) return Scientific(neg, d, e);
+  std::string s;
+  if (neg) s += '-';
+  if (e >= 0) {
+    for (int i = 0; i <= e; ++i) s += i < static_cast<int>(d.size()) ? d[i] : '0';
+    if (static_cast<int>(d.size()) > e + 1) {
+      s += gSeparator;
+      s.append(d, e + 1, std::string::npos);
+    }
+  } else {
+    s += '0';
+    s += gSeparator;
+    s.append(static_cast<std::size_t>(-e - 1), '0');
+    s += d;
+  }
+  return s;
+}
+
+std::string FormatFixed(long double v, int decimals) {
+  if (decimals > 18) decimals = 18;
+  std::string d;
+  int e = 0;
+  if (v != 0) {
+    Decompose(v, 18, d, e);
+    if (e >= 18) return Scientific(v < 0, d, e);
+  }
+  // Round the digit string half away from zero at 10^-decimals.
+  int keep = v == 0 ? 0 : e + 1 + decimals;
+  if (keep < 0 || v == 0) {
+    d.clear();
+    keep = 0;
+  } else if (keep < static_cast<int>(d.size())) {
+    bool up = d[keep] >= '5';
+    d.resize(keep);
+    if (up) {
+      int i = keep - 1;
+      for (; i >= 0; --i) {
+        if (d[i] == '9') d[i] = '0';
+        else { ++d[i]; break; }
+      }
+      if (i < 0) {
+        d.insert(d.begin(), '1');
+        ++e;
+      }
+    }
+  }
+  bool allZero = d.find_first_not_of('0') == std::string::npos;
+  std::string s;
+  if (v < 0 && !allZero) s += '-';
+  // Integer part: digits at powers e..0.
+  if (d.empty() || e < 0) s += '0';
+  else
+    for (int i = 0; i <= e; ++i) s += i < static_cast<int>(d.size()) ? d[i] : '0';
+  if (decimals > 0) {
+    s += gSeparator;
+    for (int k = 1; k <= decimals; ++k) {
+      int idx = e + k;  // digit at power -k
+      s += (!d.empty() && idx >= 0 && idx < static_cast<int>(d.size())) ? d[idx] : '0';
+    }
+  }
+  return s;
+}
+
+bool IsPlainNumber(std::string_view t) {
+  if (t.empty()) return false;
+  auto sep = [](char c) { return c == gSeparator || (gSeparator != '.' && c == '.'); };
+  char c = t[0];
+  if (!(c == '-' || c == ' ' || IsDigit(c) || sep(c))) return false;
+  for (std::size_t i = 1; i < t.size(); ++i)
+    if (!(t[i] == ' ' || IsDigit(t[i]) || sep(t[i]))) return false;
+  return true;
+}
+
+bool TextToFloat(std::string_view t, long double& out) {
+  t = TrimView(t);
+  if (t.empty()) return false;
+  std::string s;
+  s.reserve(t.size());
+  std::size_t i = 0;
+  if (t[i] == '+' || t[i] == '-') {
+    if (t[i] == '-') s += '-';
+    ++i;
+  }
+  bool digits = false;
+  while (i < t.size() && IsDigit(t[i])) { s += t[i++]; digits = true; }
+  if (i < t.size() && (t[i] == gSeparator || t[i] == '.')) {
+    s += '.';
+    ++i;
+    while (i < t.size() && IsDigit(t[i])) { s += t[i++]; digits = true; }
+  }
+  if (!digits) return false;
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
+    s += 'e';
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) s += t[i++];
+    bool ed = false;
+    while (i < t.size() && IsDigit(t[i])) { s += t[i++]; ed = true; }
+    if (!ed) return false;
+  }
+  if (i != t.size()) return false;
+  long double v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  out = v;
+  return true;
+}
+
+bool TextToInt(std::string_view t, int& out) {
+  std::size_t i = 0;
+  while (i < t.size() && t[i] == ' ') ++i;
+  bool neg = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) neg = t[i++] == '-';
+  if (i >= t.size()) return false;
+  long long v = 0;
+  for (; i < t.size(); ++i) {
+    if (!IsDigit(t[i])) return false;
+    v = v * 10 + (t[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  if (neg) v = -v;
+  if (v > 2147483647LL || v < -2147483648LL) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+int TextToIntDef(std::string_view t, int def) {
+  int v;
+  return TextToInt(t, v) ? v : def;
+}
+
+int TruncatedNumber(std::string_view t) {
+  long double v;
+  if (!TextToFloat(t, v)) return 0;
+  v = std::trunc(v);
+  if (v > 2147483647.0L) return 2147483647;
+  if (v < -2147483648.0L) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
+bool IsComparisonOperator(std::string_view op) {
+  return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
+}
+
+bool CompareOperands(std::string_view a, std::string_view b, std::string_view op, bool numericAllowed) {
+  int c;
+  long double x, y;
+  if (numericAllowed && !a.empty() && !b.empty() && TextToFloat(a, x) && TextToFloat(b, y)) {
+    double dx = static_cast<double>(x), dy = static_cast<double>(y);
+    c = dx < dy ? -1 : (dx > dy ? 1 : 0);
+  } else {
+    c = a.compare(b);
+  }
+  if (op == "=") return c == 0;
+  if (op == "<>") return c != 0;
+  if (op == "<") return c < 0;
+  if (op == ">") return c > 0;
+  if (op == "<=") return c <= 0;
+  if (op == ">=") return c >= 0;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expression evaluation: a shift-reduce parser over a stack of at most 20 entries.
+
+namespace {
+
+enum Tok { kNum, kPlus, kMinus, kTimes, kDivide, kPower, kModulo, kOpen, kClose, kFunc, kEnd, kBad };
+enum Fn { fAbs, fAtan, fCos, fExp, fLn, fRound, fSin, fSqrt, fSqr, fTrunc, fFrac };
+constexpr const char* kFnNames[] = {"ABS", "ATAN", "COS", "EXP", "LN", "ROUND", "SIN", "SQRT", "SQR", "TRUNC", "FRAC"};
+
+struct MathError {};
+struct SyntaxError {};
+
+class Lexer {
+ public:
+  explicit Lexer(const std::string& s) : s_(s) {}
+  Tok Next(long double& num, int& fn) {
+    while (pos_ < s_.size() && IsBlank(s_[pos_])) ++pos_;
+    if (pos_ >= s_.size()) return kEnd;
+    char c = s_[pos_];
+    switch (c) {
+      case '+': ++pos_; return kPlus;
+      case '-': ++pos_; return kMinus;
+      case '*': ++pos_; return kTimes;
+      case '/': ++pos_; return kDivide;
+      case '^': ++pos_; return kPower;
+      case '&': ++pos_; return kModulo;
+      case '(': ++pos_; return kOpen;
+      case ')': ++pos_; return kClose;
+      default: break;
+    }
+    if (IsDigit(c) || c == '.') {
+      std::string t;
+      if (c == '.') {
+        if (pos_ + 1 >= s_.size() || !IsDigit(s_[pos_ + 1])) return kBad;
+        t = "0";
+      }
+      bool dot = false;
+      while (pos_ < s_.size() && (IsDigit(s_[pos_]) || (s_[pos_] == '.' && !dot))) {
+        if (s_[pos_] == '.') dot = true;
+        t += s_[pos_++];
+      }
+      if (pos_ < s_.size() && s_[pos_] == 'E') {
+        std::size_t p = pos_ + 1;
+        std::string ex = "e";
+        if (p < s_.size() && (s_[p] == '+' || s_[p] == '-')) ex += s_[p++];
+        int n = 0;
+        while (p < s_.size() && IsDigit(s_[p]) && n < 4) { ex += s_[p++]; ++n; }
+        if (n > 0) {
+          t += ex;
+          pos_ = p;
+        }
+      }
+      if (t.back() == '.') t.pop_back();
+      auto r = std::from_chars(t.data(), t.data() + t.size(), num);
+      if (r.ec != std::errc() || !std::isfinite(num)) throw MathError{};
+      return kNum;
+    }
+    if (c >= 'A' && c <= 'Z') {
+      // Names are tried as prefixes in list order; each match is removed and the scan goes on
+      // with the following names, so the last match decides (SQRT( is SQRT, SQR( is SQR).
+      fn = -1;
+      for (int i = 0; i < 11; ++i) {
+        std::size_t n = std::strlen(kFnNames[i]);
+        if (s_.compare(pos_, n, kFnNames[i]) == 0) {
+          pos_ += n;
+          fn = i;
+        }
+      }
+      return fn >= 0 ? kFunc : kBad;
+    }
+    return kBad;
+  }
+
+ private:
+  const std::string& s_;
+  std::size_t pos_ = 0;
+};
+
+long double Check(long double v) {
+  if (!std::isfinite(v)) throw MathError{};
+  return v;
+}
+
+long double Power(long double base, long double ex) {
+  if (ex == 0) return 1;
+  if (base == 0 && ex > 0) return 0;
+  if (ex == std::trunc(ex) && std::fabs(ex) <= 2147483647.0L) {
+    long long n = static_cast<long long>(std::fabs(ex));
+    long double r = 1, b = base;
+    while (n) {
+      if (n & 1) r *= b;
+      b *= b;
+      n >>= 1;
+    }
+    if (ex < 0) {
+      if (r == 0) throw MathError{};
+      r = 1 / r;
+    }
+    return Check(r);
+  }
+  if (base <= 0) throw MathError{};
+  return Check(std::exp(ex * std::log(base)));
+}
+
+long double Apply(int fn, long double x) {
+  switch (fn) {
+    case fAbs: return std::fabs(x);
+    case fAtan: return std::atan(x);
+    case fCos: return std::fabs(x) >= 9.2233720368547758e18L ? 0 : std::cos(x);
+    case fSin: return std::fabs(x) >= 9.2233720368547758e18L ? 0 : std::sin(x);
+    case fExp: return Check(std::exp(x));
+    case fLn:
+      if (x <= 0) throw MathError{};
+      return std::log(x);
+    case fRound: return std::nearbyint(x);
+    case fSqrt:
+      if (x < 0) throw MathError{};
+      return std::sqrt(x);
+    case fSqr: return Check(x * x);
+    case fTrunc: return std::trunc(x);
+    case fFrac: return x - std::trunc(x);
+  }
+  return x;
+}
+
+int Prec(Tok t) {
+  switch (t) {
+    case kPlus: case kMinus: return 1;
+    case kTimes: case kDivide: case kModulo: return 2;
+    case kPower: return 3;
+    default: return 0;
+  }
+}
+
+struct Entry {
+  enum Kind : std::uint8_t { Value, Op, Neg, Open, Func } kind;
+  Tok op = kEnd;
+  int fn = 0;
+  long double v = 0;
+};
+
+class Parser {
+ public:
+  long double Run(const std::string& text) {
+    Lexer lex(text);
+    bool wantOperand = true;
+    for (;;) {
+      long double num = 0;
+      int fn = 0;
+      Tok t = lex.Next(num, fn);
+      if (wantOperand) {
+        switch (t) {
+          case kNum: PushValue(num); wantOperand = false; break;
+          case kMinus:
+            if (n_ > 0 && st_[n_ - 1].kind == Entry::Neg) throw SyntaxError{};
+            Push({Entry::Neg});
+            break;
+          case kOpen: Push({Entry::Open}); break;
+          case kFunc: {
+            Entry e{Entry::Func};
+            e.fn = fn;
+            Push(e);
+            if (lex.Next(num, fn) != kOpen) throw SyntaxError{};
+            Push({Entry::Open});
+            break;
+          }
+          default: throw SyntaxError{};
+        }
+        continue;
+      }
+      switch (t) {
+        case kPlus: case kMinus: case kTimes: case kDivide: case kModulo: case kPower: {
+          ReduceFor(Prec(t), t == kPower);
+          Entry e{Entry::Op};
+          e.op = t;
+          Push(e);
+          wantOperand = true;
+          break;
+        }
+        case kClose: {
+          ReduceFor(0, false);
+          if (n_ < 2 || st_[n_ - 2].kind != Entry::Open) throw SyntaxError{};
+          long double v = st_[n_ - 1].v;
+          n_ -= 2;
+          if (n_ > 0 && st_[n_ - 1].kind == Entry::Func) {
+            v = Apply(st_[n_ - 1].fn, v);
+            --n_;
+          }
+          PushValue(v);
+          break;
+        }
+        case kEnd: {
+          ReduceFor(0, false);
+          if (n_ != 1 || st_[0].kind != Entry::Value) throw SyntaxError{};
+          return st_[0].v;
+        }
+        default: throw SyntaxError{};
+      }
+    }
+  }
+
+ private:
+  static constexpr int kMax = 20;
+  void Push(const Entry& e) {
+    if (n_ >= kMax) throw SyntaxError{};
+    st_[n_++] = e;
+  }
+  // A complete operand: a unary minus right before it applies at once (it binds tighter than ^).
+  void PushValue(long double v) {
+    if (n_ > 0 && st_[n_ - 1].kind == Entry::Neg) {
+      --n_;
+      v = -v;
+    }
+    Entry e{Entry::Value};
+    e.v = v;
+    Push(e);
+  }
+  // Reduces "value op value" at the top while op binds at least as tightly as an operator of
+  // precedence p (strictly tighter for the right-associative "^").
+  void ReduceFor(int p, bool rightAssoc) {
+    while (n_ >= 3 && st_[n_ - 1].kind == Entry::Value && st_[n_ - 2].kind == Entry::Op &&
+           st_[n_ - 3].kind == Entry::Value) {
+      Tok op = st_[n_ - 2].op;
+      int q = Prec(op);
+      if (q < p || (q == p && rightAssoc)) break;
+      long double a = st_[n_ - 3].v, b = st_[n_ - 1].v, r = 0;
+      switch (op) {
+        case kPlus: r = a + b; break;
+        case kMinus: r = a - b; break;
+        case kTimes: r = a * b; break;
+        case kDivide:
+          if (b == 0) throw MathError{};
+          r = a / b;
+          break;
+        case kModulo: {
+          long double x = std::trunc(a), y = std::trunc(b);
+          if (y == 0) throw MathError{};
+          r = std::fmod(x, y);
+          break;
+        }
+        case kPower: r = Power(a, b); break;
+        default: break;
+      }
+      n_ -= 2;
+      st_[n_ - 1].v = Check(r);
+    }
+  }
+
+  Entry st_[kMax];
+  int n_ = 0;
+};
+
+class RoundingGuard {
+ public:
+  RoundingGuard() : saved_(std::fegetround()) {
+    if (saved_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+  }
+  ~RoundingGuard() {
+    if (saved_ != FE_TONEAREST) std::fesetround(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+void EraseAll(std::string& s, std::string_view what) {
+  if (what.empty()) return;
+  std::size_t p;
+  while ((p = s.find(what)) != std::string::npos) s.erase(p, what.size());
+}
+
+}  // namespace
+
+ExpressionResult EvaluateExpression(std::string_view text, int decimals, bool removeCurrency) {
+  std::string s = AnsiUpperCase(text);
+  if (!s.empty() && s[0] == '+') s.insert(s.begin(), '0');
+  if (gSeparator != '.')
+    for (char& c : s)
+      if (c == gSeparator) c = '.';
+  if (removeCurrency) {
+    EraseAll(s, AnsiUpperCase(gCurrency));
+    for (const char* sym : {"$", "\xA3", "\xA5", "\xA2", "\x80"}) EraseAll(s, sym);
+  }
+  RoundingGuard guard;
+  ExpressionResult r;
+  try {
+    Parser p;
+    long double v = p.Run(s);
+    r.text = decimals < 0 ? FormatGeneral(v) : FormatFixed(v, decimals);
+  } catch (const MathError&) {
+    r.text = "Error";
+  } catch (const SyntaxError&) {
+    r.text = "Error";
+    r.syntaxError = true;
+  }
+  return r;
+}
+
+}  // namespace ludora
