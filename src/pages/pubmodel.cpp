@@ -2,6 +2,16 @@
 
 namespace ludora {
 
+ObjectDesc::~ObjectDesc() {
+  std::vector<std::unique_ptr<ObjectDesc>> pending = std::move(children);
+  while (!pending.empty()) {
+    std::unique_ptr<ObjectDesc> o = std::move(pending.back());
+    pending.pop_back();
+    for (auto& c : o->children) pending.push_back(std::move(c));
+    o->children.clear();
+  }
+}
+
 void ObjectDesc::Set(std::string_view property, PropValue value) {
   for (auto& p : props) {
     if (p.first == property) {

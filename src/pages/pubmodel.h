@@ -37,6 +37,11 @@ struct ObjectDesc {
   std::vector<std::pair<std::string_view, PropValue>> props;  // names are static strings
   std::vector<std::unique_ptr<ObjectDesc>> children;          // members of a group or container
 
+  ObjectDesc() = default;
+  ObjectDesc(const ObjectDesc&) = delete;
+  ObjectDesc& operator=(const ObjectDesc&) = delete;
+  ~ObjectDesc();  // frees nested members without recursion (blocks may nest very deep)
+
   std::string_view className() const { return typeInfo ? typeInfo->className : std::string_view(); }
   void Set(std::string_view property, PropValue value);
   const PropValue* Find(std::string_view property) const;

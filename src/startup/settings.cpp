@@ -301,6 +301,17 @@ void ApplyScreenSaverMode(PublicationSettings& s, int mode) {
 
 // ---- Menus ----------------------------------------------------------------------------------
 
+MenuItem::~MenuItem() {
+  if (items.empty()) return;
+  std::vector<MenuItem> pending = std::move(items);
+  while (!pending.empty()) {
+    MenuItem m = std::move(pending.back());
+    pending.pop_back();
+    for (auto& c : m.items) pending.push_back(std::move(c));
+    m.items.clear();
+  }
+}
+
 MenuReader::MenuReader(MenuTree* tree) {
   levels_.push_back(Level{tree ? &tree->items : nullptr, kNone});
 }

@@ -201,6 +201,13 @@ struct MenuItem {
   std::int32_t imageTransColor = 0x20000000;
   std::vector<MenuItem> items;  // submenu
 
+  MenuItem() = default;
+  MenuItem(const MenuItem&) = default;
+  MenuItem(MenuItem&&) noexcept = default;
+  MenuItem& operator=(const MenuItem&) = default;
+  MenuItem& operator=(MenuItem&&) noexcept = default;
+  ~MenuItem();  // frees submenus without recursion (menu blocks may nest very deep)
+
   bool isSeparator() const { return caption == "-"; }
   // Every item but a separator gets the main window's menu-click handler.
   bool hasClickHandler() const { return !isSeparator(); }
