@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "script/mathparser.h"
+
+using namespace ludora;
+
+namespace {
+
+struct SeparatorGuard {
+  explicit SeparatorGuard(char c) { SetDecimalSeparator(c); }
+  ~SeparatorGuard() { SetDecimalSeparator('.'); }
+};
+
+struct Case {
+  const char* expr;
+  int decimals;
+  const char* result;
+  bool syntax;
+};
+
+}  // namespace
+
+TEST(Expression, ValuesPrecedenceAndErrors) {
+  SeparatorGuard g('.');
+  const Case cases[] = {
+      {"10/4", 2, "2.50", false},       {"10/4", -1, "2.5", false},     {"7&3", -1, "1", false},
+      {"-7&3", -1, "-1", false},        {"7&0", -1, "Error", false},    {"2^3^2", -1, "512", false},
+      {"-2^2", -1, "4", false},         {"2^-2", -1, "0.25", false},    {"2*-3", -1, "-6", false},
+      {"2--3", -1, "5", false},         {"2---3", -1, "Error", true},   {"--3", -1, "Error", true},
+      {"SQRT(-1)", -1, "Error", false}, {"LN(0)", -1, "Error", false},  {"ABS-1", -1, "Error", true},
+      {"5-", -1, "Error", true},        {"1+2*3", -1, "7", false},      {"(1+2)*3", -1, "9", false},
+      {"10-4-3", -1, "3", false},       {"16/4/2", -1, "2", false},     {"+5", -1, "5", false},
+      {"1/0", -1, "Error", false},      {"sqrt(16)", -1, "4", false},   {"SQR(3)", -1, "9", false},
+      {"abs(-2.5)", -1, "2.5", false},  {"ROUND(2.5)", -1, "2", false}, {"ROUND(3.5)", -1, "4", false},
+      {"TRUNC(-2.7)", -1, "-2", false}, {"FRAC(2.25)", -1, "0.25", false}, {"EXP(0)", -1, "1", false},
+      {".5*2", -1, "1", false},         {".", -1, "Error", true},       {"1E3+1", -1, "1001", false},
+      {"2.5E-3", -1, "0.0025", false},  {"x+1", -1, "Error", true},     {"(1+2", -1, "Error", true},
+      {"1+2)", -1, "Error", true},      {"", -1, "Error", true},        {"(-8)^(1/3)", -1, "Error", false},
+      {"0^0", -1, "1", false},          {"0^2", -1, "0", false},        {"0^-1", -1, "Error", false},
+      {"1/3", -1, "0.333333333333333333", false}, {"10^20", -1, "1E20", false},
+      {"1/100000", -1, "0.00001", false},         {"1/1000000", -1, "1E-6", false},
+      {"2/3", 4, "0.6667", false},      {"1/8", 2, "0.13", false},      {"-1/8", 2, "-0.13", false},
+      {"-0.001", 2, "0.00", false},     {"99.995", 2, "100.00", false}, {"5", 0, "5", false},
+      {"$5+1", -1, "Error", true},      {"1E99999", -1, "Error", false},
+  };
+  for (const auto& c : cases) {
+    ExpressionResult r = EvaluateExpression(c.expr, c.decimals, false);
+    EXPECT_EQ(r.text, c.result) << c.expr;
+    EXPECT_EQ(r.syntaxError, c.syntax) << c.expr;
+  }
+  // Currency symbols are removed when asked.
+  EXPECT_EQ(EvaluateExpression("$5+\x80" "1", -1, true).text, "6");
+}
+
+TEST(Expression, ParserStackIsLimited) {
+  // Twenty nested parentheses fill the parser's stack; far more is a syntax error, not a crash.
+  std::string deep(5000, '(');
+  deep += "1";
+  deep += std::string(5000, ')');
+  EXPECT_TRUE(EvaluateExpression(deep, -1, false).syntaxError);
+  EXPECT_EQ(EvaluateExpression("((((1))))", -1, false).text, "1");
+}
+
+TEST(Expression, DecimalSeparatorComma) {
+  SeparatorGuard g(',');
+  EXPECT_EQ(EvaluateExpression("1,5*2", -1, false).text, "3");
+  EXPECT_EQ(EvaluateExpression("1.5*2", -1, false).text, "3");
+  EXPECT_EQ(EvaluateExpression("1/4", -1, false).text, "0,25");
+  EXPECT_EQ(EvaluateExpression("1/4", 3, false).text, "0,250");
+  EXPECT_TRUE(IsPlainNumber("1,5"));
+  EXPECT_TRUE(IsPlainNumber("1.5"));
+  EXPECT_TRUE(CompareOperands("1,5", "1.50", "=", true));
+}
+
+TEST(Expression, PlainNumbers) {
+  SeparatorGuard g('.');
+  for (const char* s : {"007", "0 7", "-5", " 12", ".5", "1.2.3"}) EXPECT_TRUE(IsPlainNumber(s)) << s;
+  for (const char* s : {"", "5-", "+5", "1e5", "a1", "1,5"}) EXPECT_FALSE(IsPlainNumber(s)) << s;
+}
+
+TEST(Expression, CompareOperands) {
+  SeparatorGuard g('.');
+  EXPECT_FALSE(CompareOperands("10", "9", "<", true));  // numbers
+  EXPECT_TRUE(CompareOperands("10", "9", "<", false));  // texts
+  EXPECT_TRUE(CompareOperands(" 2 ", "2.0", "=", true));
+  EXPECT_TRUE(CompareOperands("", "0", "<", true));  // empty: text comparison
+  EXPECT_TRUE(CompareOperands("ABC", "ABD", "<=", true));
+  EXPECT_TRUE(CompareOperands("\xE9", "z", ">", true));  // bytes, unsigned
+  EXPECT_TRUE(CompareOperands("a", "b", "<>", true));
+  EXPECT_TRUE(CompareOperands("3", "3", ">=", true));
+  EXPECT_FALSE(CompareOperands("3", "3", "=>", true));
+}
