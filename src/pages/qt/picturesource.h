@@ -1,0 +1,34 @@
+// Where backgrounds (and later objects) get their pictures: a publication file name -> picture.
+// The picture cache plugs in here; the plain source below loads every time.
+#pragma once
+
+#include <string>
+
+#include <QImage>
+
+namespace ludora {
+
+class Container;
+
+class PictureSource {
+ public:
+  virtual ~PictureSource() = default;
+  // The picture named by a publication file name (cp1252), or a null image when it cannot be
+  // found or decoded.
+  virtual QImage Picture(const std::string& fileName) = 0;
+};
+
+// Resolves the name through the container (entries extracted on demand, then the publication
+// folder) or, without a container, as a path on disk matched without regard to case, and
+// decodes it with the Qt image readers (format recognised by content).
+class FilePictureSource : public PictureSource {
+ public:
+  explicit FilePictureSource(Container* container = nullptr) : container_(container) {}
+  void SetContainer(Container* container) { container_ = container; }
+  QImage Picture(const std::string& fileName) override;
+
+ private:
+  Container* container_;
+};
+
+}  // namespace ludora
