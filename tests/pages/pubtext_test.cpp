@@ -299,10 +299,11 @@ TEST(Objects, RefusedAndAdjustedValues) {
 TEST(RuleTable, EveryRowNamesAKnownKeyAndKind) {
   KeyTable table;
   BuildPublicationKeyTable(table);
-  std::vector<int> numbers;
-  for (const auto& d : ObjectKeyDefs()) numbers.push_back(d.number);
   for (const ObjectKeyRule& r : ObjectKeyRules()) {
-    EXPECT_NE(std::find(numbers.begin(), numbers.end(), r.key), numbers.end()) << r.property;
+    auto def = std::find_if(ObjectKeyDefs().begin(), ObjectKeyDefs().end(), [&](const KeyDef& d) { return d.number == r.key; });
+    ASSERT_NE(def, ObjectKeyDefs().end()) << r.property;
+    // Script keys always go through the 0xB6 conversion.
+    EXPECT_EQ(IsScriptKey(def->key), r.rule == PropRule::kScript) << r.property;
     EXPECT_EQ(r.kinds & ~kAllObjectKinds, 0u) << r.property;
     // No kind gets two rows that set the same property from one key by accident.
     for (int type = 2; type <= 24; ++type) {
