@@ -32,10 +32,10 @@ class ScriptHost {
   virtual void ScriptLineRuns() {}
   // The main window is closing: every run stops after its current line.
   virtual bool IsClosing() { return false; }
-  // Delay: ms > 0 waits handling events (nested event loop), ms < 0 waits |ms| without; both
-  // end early when stop() becomes true. disableForms: the main window and the other forms are
-  // disabled during the wait (a suspension is held). The default returns at once.
-  virtual void Wait(int ms, bool disableForms, const std::function<bool()>& stop) {}
+  // Delay: ms > 0 waits handling events (nested event loop), ms < 0 waits |ms| in 1 ms sleeps
+  // without; both end early when stop() becomes true. disableForms: the main window and the
+  // other forms are disabled during the wait (a suspension is held). The default sleeps.
+  virtual void Wait(int ms, bool disableForms, const std::function<bool()>& stop);
 
   // --- Messages and notifications.
   // The error box with the publication's error title (a non-empty [LastError] while errors
@@ -71,6 +71,22 @@ class ScriptHost {
   virtual std::string FindEmbeddedName(std::string_view name) { return {}; }
   // Test runs: "embedded:\\\" names mapped to their extracted copies; others unchanged.
   virtual std::string MapEmbeddedName(std::string_view name) { return std::string(name); }
+
+  // --- Mouse, media control and icons for the data commands. False: not available here.
+  // The pointer position in page-area coordinates.
+  virtual bool GetMousePos(int& x, int& y) { return false; }
+  virtual bool SetMousePos(int x, int y) { return false; }
+  // A left button press (down) or release, sent to the window under the pointer at the
+  // pointer's position in that window.
+  virtual bool SendMouseButton(bool down) { return false; }
+  // A media control command string: error 0 on success, else its number, with errorText the
+  // system's text for it; response: the answer text (at most 259 characters).
+  virtual bool MciSendString(std::string_view command, int& error, std::string& response,
+                             std::string& errorText) { return false; }
+  // LoadIcon: the tray icon (nothing happens without one) or the application icon. data: the
+  // bytes of an icon file (an embedded file); otherwise path names a file on disk; an empty
+  // path without data restores the program's own icon.
+  virtual bool SetIcon(bool trayIcon, std::string_view path, const std::string* data) { return false; }
 
   // --- Commands that live outside the engine: page navigation, objects and menus, dialogs,
   // printing, applications, windows, internet, media, pop-ups. The parameters are prepared;
