@@ -299,6 +299,8 @@ TEST(Objects, RefusedAndAdjustedValues) {
 TEST(RuleTable, EveryRowNamesAKnownKeyAndKind) {
   KeyTable table;
   BuildPublicationKeyTable(table);
+  // No key text is defined twice across the publication, page and object lists.
+  EXPECT_EQ(table.size(), PublicationKeyDefs().size() + PageKeyDefs().size() + ObjectKeyDefs().size());
   for (const ObjectKeyRule& r : ObjectKeyRules()) {
     auto def = std::find_if(ObjectKeyDefs().begin(), ObjectKeyDefs().end(), [&](const KeyDef& d) { return d.number == r.key; });
     ASSERT_NE(def, ObjectKeyDefs().end()) << r.property;
