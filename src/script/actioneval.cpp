@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
@@ -553,12 +552,7 @@ void TActionEval::DoDelay() {
   std::uint64_t gen = generation_;
   ScriptEngine& e = engine_;
   auto stop = [&e, gen] { return e.host().IsClosing() || e.generation() != gen; };
-  if (ms > 0) {
-    engine_.host().Wait(ms, engine_.suspension_ > 0, stop);
-    return;
-  }
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(-static_cast<long long>(ms));
-  while (std::chrono::steady_clock::now() < end && !stop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  engine_.host().Wait(ms, ms > 0 && engine_.suspension_ > 0, stop);
 }
 
 void TActionEval::DoSuspend() {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace ludora {
 
@@ -19,6 +20,11 @@ ScriptDateTime ScriptHost::Now() {
   d.second = tm.tm_sec;
   d.msec = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   return d;
+}
+
+void ScriptHost::Wait(int ms, bool, const std::function<bool()>& stop) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? -static_cast<long long>(ms) : ms);
+  while (std::chrono::steady_clock::now() < end && !stop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 const ScriptLocale& ScriptHost::Locale() {

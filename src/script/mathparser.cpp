@@ -47,6 +47,42 @@ std::string Scientific(bool neg, const std::string& d, int e) {
   return s;
 }
 
+// Digits with an optional "." (and an optional leading "-") convert exactly through integers
+// when short enough; everything else goes through from_chars.
+bool ToLongDouble(const std::string& s, long double& out) {
+  std::size_t i = 0, n = s.size();
+  bool neg = n > 0 && s[0] == '-';
+  if (neg) ++i;
+  if (n - i > 0 && n - i <= 18) {
+    unsigned long long v = 0;
+    int fracDigits = -1;
+    std::size_t k = i;
+    for (; k < n; ++k) {
+      char c = s[k];
+      if (IsDigit(c)) {
+        v = v * 10 + static_cast<unsigned>(c - '0');
+        if (fracDigits >= 0) ++fracDigits;
+      } else if (c == '.' && fracDigits < 0) {
+        fracDigits = 0;
+      } else {
+        break;
+      }
+    }
+    if (k == n && (k > i + 1 || fracDigits < 0)) {
+      long double r = static_cast<long double>(v);
+      if (fracDigits > 0) {
+        static const long double kPow10[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L,
+                                             1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+        r /= kPow10[fracDigits];
+      }
+      out = neg ? -r : r;
+      return true;
+    }
+  }
+  auto r = std::from_chars(s.data(), s.data() + n, out);
+  return r.ec == std::errc() && r.ptr == s.data() + n;
+}
+
 }  // namespace
 
 char DecimalSeparator() { return gSeparator; }
@@ -168,8 +204,7 @@ bool TextToFloat(std::string_view t, long double& out) {
   }
   if (i != t.size()) return false;
   long double v = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  if (!ToLongDouble(s, v)) return false;
   out = v;
   return true;
 }
@@ -281,8 +316,7 @@ class Lexer {
         }
       }
       if (t.back() == '.') t.pop_back();
-      auto r = std::from_chars(t.data(), t.data() + t.size(), num);
-      if (r.ec != std::errc() || !std::isfinite(num)) throw MathError{};
+      if (!ToLongDouble(t, num) || !std::isfinite(num)) throw MathError{};
       return kNum;
     }
     if (c >= 'A' && c <= 'Z') {
