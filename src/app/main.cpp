@@ -1,17 +1,46 @@
-// The player. For now it finds and opens the publication and lists its entries; pages come next.
+// The player: finds the publication, opens the main window and runs until it closes.
 #include <QApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
-#include <cstdio>
+#include <QWindow>
 
 #include "app/start_messages.h"
+#include "app/work_form.h"
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
 #include "platform/core/pe_icon.h"
+#include "platform/core/system_folders.h"
 #include "startup/command_line.h"
 #include "startup/container.h"
 
 using namespace ludora;
+
+namespace {
+
+// Screen-saver preview: the preview picture fills the window whose handle the system gave.
+int RunPreview(QApplication& app, const CommandLine& cl) {
+  Container container;
+  if (container.OpenContainer(cl.publicationFile) != kContainerOk) return 1;
+  container.SetExtractionFolder(TempFolder());
+  QWindow* parent = QWindow::fromWinId(static_cast<WId>(cl.screenSaverWindow));
+  QLabel view;
+  view.setWindowTitle("ScreenSaver");
+  view.setScaledContents(true);
+  Container::Resolved r = container.ResolveFile(container.header().previewName);
+  if (r.found) view.setPixmap(QPixmap(QString::fromStdString(ToNativePath(r.path))));
+  view.winId();
+  if (parent && view.windowHandle()) {
+    view.windowHandle()->setParent(parent);
+    view.resize(parent->size());
+  }
+  view.show();
+  int rc = app.exec();
+  container.CloseContainer(true);
+  return rc;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -20,11 +49,11 @@ int main(int argc, char** argv) {
   std::string exe = FromNativePath(QCoreApplication::applicationFilePath().toStdString());
   CommandLine cl = ParseCommandLine(exe, params);
 
-  if (cl.genericPlayer && (cl.publicationFile.empty() || !FileExistsNative(ToNativePath(cl.publicationFile)))) {
-    ShowStartFailure(std::string(kGenericPlayerTitle), std::string(kNotAnApplicationText));
-    return 1;
-  }
   if (cl.genericPlayer) {
+    if (cl.publicationFile.empty() || !FileExistsNative(ToNativePath(cl.publicationFile))) {
+      ShowStartFailure(std::string(kGenericPlayerTitle), std::string(kNotAnApplicationText));
+      return 1;
+    }
     // The application takes the first small icon of the publication file.
     if (auto ico = ReadFirstSmallIcon(ToNativePath(cl.publicationFile))) {
       QPixmap icon;
@@ -32,18 +61,14 @@ int main(int argc, char** argv) {
         app.setWindowIcon(QIcon(icon));
     }
   }
-  Container container;
-  int code = container.OpenContainer(cl.publicationFile);
-  if (code == kContainerSecondInstance) return 0;
-  if (code == kContainerOk && !container.FindEntry(kPublicationTextName)) code = kContainerReadError;
-  if (code != kContainerOk) {
-    std::string text = "Impossible d'acc\xE9" "der \xE0 des donn\xE9" "es de ressources.\r\r";
-    text += code == kContainerNoMemory ? std::string("Pas assez de m\xE9moire !") : std::string(kReadErrorText);
-    ShowStartFailure(ChangeFileExt(ExtractFileName(exe), ""), text);
-    return 1;
-  }
-  for (const auto& e : container.entries())
-    std::printf("%s\t%d\t%d\t%d\n", AnsiToUtf8(e.name).c_str(), e.kind, e.storedSize, e.unpackedSize);
-  container.CloseContainer(true);
-  return 0;
+  // The system's own screen-saver password dialog does not exist here.
+  if (cl.screenSaverMode == kScreenSaverPassword && cl.screenSaverWindow != 0) return 0;
+  if (cl.screenSaverMode == kScreenSaverPreview && cl.screenSaverWindow != 0) return RunPreview(app, cl);
+
+  TWorkForm form(cl);
+  int rc = form.Create();
+  if (rc == -1) return 0;  // a running copy took the command line
+  if (rc != 0) return rc;
+  form.ShowAtStart();
+  return app.exec();
 }

@@ -1,0 +1,95 @@
+#include "app/menus.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/work_form.h"
+#include "pages/qt/qt_text.h"
+#include "platform/core/ansi.h"
+#include "platform/core/paths.h"
+#include "script/varname.h"
+#include "script/vars.h"
+
+namespace ludora {
+namespace {
+
+bool HasVariables(const std::string& text) { return text.find('[') != std::string::npos; }
+
+void AddItems(const std::vector<MenuItem>& items, QWidget* menu, TWorkForm* form) {
+  for (const MenuItem& item : items) {
+    if (item.isSeparator()) {
+      if (auto* m = qobject_cast<QMenu*>(menu)) m->addSeparator();
+      continue;
+    }
+    auto* action = new MenuItemAction(item, form, menu);
+    if (!item.items.empty()) {
+      auto* sub = new QMenu(menu);
+      AddItems(item.items, sub, form);
+      action->setMenu(sub);
+    }
+    menu->addAction(action);
+  }
+}
+
+}  // namespace
+
+MenuItemAction::MenuItemAction(const MenuItem& item, TWorkForm* form, QObject* parent)
+    : QAction(parent), item_(item), form_(form) {
+  QString caption = ToQString(item.caption);
+  setText(caption);
+  setVisible(item.state & kMenuVisible);
+  setEnabled(item.state & kMenuEnabled);
+  setCheckable(item.state & kMenuCheckItem);
+  setChecked(item.state & kMenuChecked);
+  if (item.shortcut != 0) {
+    // 16-bit shortcut value: the virtual key in the low byte, 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt.
+    int vk = item.shortcut & 0xFF;
+    int key = vk >= 0x70 && vk <= 0x87 ? Qt::Key_F1 + (vk - 0x70) : vk;
+    if (item.shortcut & 0x2000) key |= Qt::SHIFT;
+    if (item.shortcut & 0x4000) key |= Qt::CTRL;
+    if (item.shortcut & 0x8000) key |= Qt::ALT;
+    setShortcut(QKeySequence(key));
+  }
+  if (!item.image.empty() && form) {
+    Container::Resolved r = form->container().ResolveFile(item.image);
+    if (r.found) setIcon(QIcon(QString::fromStdString(AnsiToUtf8(ForwardSlashes(r.path)))));
+  }
+  if (item.items.empty()) connect(this, &QAction::triggered, this, &MenuItemAction::Clicked);
+  if (form) Refresh(form->engine().vars());
+}
+
+void MenuItemAction::Refresh(Vars& vars) {
+  if (HasVariables(item_.caption)) setText(ToQString(vars.ExpandText(item_.caption, false, false)));
+  if (!item_.varName.empty() && isCheckable()) {
+    setChecked(IsTrueText(vars.GetVariableValue(item_.varName)));
+  }
+}
+
+void MenuItemAction::Clicked() {
+  if (!form_) return;
+  if (!item_.varName.empty()) form_->engine().vars().SetVariable(item_.varName, isChecked() ? "Checked" : "");
+  form_->RunAction(item_.action, item_.name, 0, 0);
+}
+
+void FillMenuBar(const MenuTree& tree, QMenuBar* bar, TWorkForm* form) { AddItems(tree.items, bar, form); }
+
+QMenu* BuildMenu(const MenuTree& tree, QWidget* parent, TWorkForm* form) {
+  auto* menu = new QMenu(parent);
+  AddItems(tree.items, menu, form);
+  return menu;
+}
+
+void UpdateMenus(QWidget* menu, const std::string& variable, Vars& vars) {
+  if (!menu) return;
+  for (QAction* a : menu->actions()) {
+    if (auto* item = qobject_cast<MenuItemAction*>(a)) {
+      const MenuItem& m = item->item();
+      bool bound = !m.varName.empty() && AnsiSameText(NormalizeVariableName(m.varName), variable);
+      bool shows = HasVariables(m.caption) && AnsiFindText(m.caption, std::string_view(variable).substr(1, variable.size() - 2)) != std::string_view::npos;
+      if (bound || shows) item->Refresh(vars);
+    }
+    if (a->menu()) UpdateMenus(a->menu(), variable, vars);
+  }
+}
+
+}  // namespace ludora

@@ -1,0 +1,38 @@
+// The publication's main menu and tray menu as Qt menus: captions with variables, check items
+// bound to variables (MENUVAR=), pictures, shortcuts; a click runs the item's script.
+#pragma once
+
+#include <QAction>
+#include <string>
+
+#include "startup/settings.h"
+
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace ludora {
+
+class TWorkForm;
+class Vars;
+
+class MenuItemAction : public QAction {
+  Q_OBJECT
+ public:
+  MenuItemAction(const MenuItem& item, TWorkForm* form, QObject* parent);
+  const MenuItem& item() const { return item_; }
+  // Re-reads the caption (when it holds variables) and the check state (from MENUVAR=).
+  void Refresh(Vars& vars);
+  void Clicked();
+
+ private:
+  const MenuItem& item_;
+  TWorkForm* form_;
+};
+
+void FillMenuBar(const MenuTree& tree, QMenuBar* bar, TWorkForm* form);
+QMenu* BuildMenu(const MenuTree& tree, QWidget* parent, TWorkForm* form);
+// A variable changed (name upper-cased in brackets): items bound to it or showing it follow.
+void UpdateMenus(QWidget* menu, const std::string& variable, Vars& vars);
+
+}  // namespace ludora
