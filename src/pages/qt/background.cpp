@@ -35,13 +35,19 @@ void PaintGradient(QPainter& canvas, const QRect& rect, std::uint32_t colour1, s
   const bool rows = angle == G_Vert;
   const int lines = rows ? rect.height() : rect.width();
   const double step = static_cast<double>(d) / lines;
+  // Vertical lines are collected into one row that is then repeated down the rectangle.
+  QImage strip;
+  if (!rows) {
+    strip = QImage(lines, 1, QImage::Format_RGB32);
+    if (strip.isNull()) return;
+  }
   for (int i = 0; i < lines; ++i) {
-    const QColor colour(static_cast<int>(std::lround(channel[0])), static_cast<int>(std::lround(channel[1])),
-                        static_cast<int>(std::lround(channel[2])));
+    const QRgb colour = qRgb(static_cast<int>(std::lround(channel[0])), static_cast<int>(std::lround(channel[1])),
+                             static_cast<int>(std::lround(channel[2])));
     if (rows)
-      canvas.fillRect(QRect(rect.left(), rect.top() + i, rect.width(), 1), colour);
+      canvas.fillRect(QRect(rect.left(), rect.top() + i, rect.width(), 1), QColor(colour));
     else
-      canvas.fillRect(QRect(rect.left() + i, rect.top(), 1, rect.height()), colour);
+      reinterpret_cast<QRgb*>(strip.scanLine(0))[i] = colour;
     // Every channel moves by the same step, also one that has passed its target.
     for (int c = 0; c < 3; ++c) {
       if (channel[c] < target[c])
@@ -49,6 +55,12 @@ void PaintGradient(QPainter& canvas, const QRect& rect, std::uint32_t colour1, s
       else if (channel[c] > target[c])
         channel[c] = std::max(0.0, channel[c] - step);
     }
+  }
+  if (!rows) {
+    canvas.save();
+    canvas.setBrushOrigin(rect.topLeft());
+    canvas.fillRect(rect, QBrush(strip));
+    canvas.restore();
   }
 }
 

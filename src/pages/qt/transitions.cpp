@@ -557,6 +557,7 @@ bool PlayTransition(QWidget* target, const QRect& area, const QImage* viewImage,
   overlay.setGeometry(area);
   overlay.raise();
   overlay.show();
+  overlay.repaint();  // from here on the overlay alone decides what the area shows
   QImage& frame = overlay.image();
 
   if (steps.empty()) {  // "None", unknown names, nothing to draw from: copy at once
