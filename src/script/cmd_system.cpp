@@ -1,0 +1,114 @@
+// System services: SystemInfo, SetMousePos, GetMousePos, ClickMouse, MCICommand, LoadIcon.
+// The mouse, the media control interface and the icons belong to the window side: they go
+// through the host, which reports them as not available when it cannot offer them.
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/ansi.h"
+#include "platform/core/paths.h"
+#include "script/cmd_data.h"
+#include "script/errorcodes.h"
+#include "script/host.h"
+#include "script/mathparser.h"
+#include "script/messages.h"
+
+namespace ludora {
+
+namespace {
+
+void NotAvailable(TActionEval& e) { e.vars().SetLastError(NotAvailableMessage(e.record().name)); }
+
+void CmdSystemInfo(TActionEval& e) {
+  Vars& v = e.vars();
+  const std::string& name = e.param(1);
+  std::string value;
+  if (name.find('%') != std::string::npos) {
+    std::string env;
+    for (char c : name)
+      if (c != '%') env += c;
+    if (const char* s = std::getenv(AnsiToUtf8(env).c_str())) value = Utf8ToAnsi(s);
+  } else {
+    value = v.GetVariableValue(name);
+  }
+  v.SetLastError("");
+  v.SetVariable(e.param(2), value);
+}
+
+// The pointer goes to the point in steps: the longer axis advances 8 pixels a step (the other in
+// proportion, never past the point), 15 ms apart.
+void CmdSetMousePos(TActionEval& e) {
+  ScriptHost& host = e.engine().host();
+  int tx = TruncatedNumber(e.param(1)), ty = TruncatedNumber(e.param(2));
+  int x, y;
+  if (!host.GetMousePos(x, y)) return NotAvailable(e);
+  long long dx = static_cast<long long>(tx) - x, dy = static_cast<long long>(ty) - y;
+  long long len = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+  for (long long k = 8; k < len; k += 8) {
+    if (!host.SetMousePos(static_cast<int>(x + dx * k / len), static_cast<int>(y + dy * k / len)))
+      return NotAvailable(e);
+    host.Wait(-15, false, [] { return false; });
+  }
+  if (!host.SetMousePos(tx, ty)) return NotAvailable(e);
+  e.vars().SetLastError("");
+}
+
+void CmdGetMousePos(TActionEval& e) {
+  int x, y;
+  if (!e.engine().host().GetMousePos(x, y)) return NotAvailable(e);
+  Vars& v = e.vars();
+  v.SetLastError("");
+  v.SetVariable(e.param(1), std::to_string(x));
+  v.SetVariable(e.param(2), std::to_string(y));
+}
+
+void CmdClickMouse(TActionEval& e) {
+  ScriptHost& host = e.engine().host();
+  if (!host.SendMouseButton(true)) return NotAvailable(e);
+  host.Wait(-100, false, [] { return false; });
+  host.SendMouseButton(false);
+  e.vars().SetLastError("");
+}
+
+void CmdMCICommand(TActionEval& e) {
+  int error = 0;
+  std::string response, errorText;
+  if (!e.engine().host().MciSendString(e.param(1), error, response, errorText)) return NotAvailable(e);
+  // The answer buffer holds 260 characters with the terminating zero.
+  if (response.size() > 259) response.resize(259);
+  Vars& v = e.vars();
+  v.SetVariable("MCIResult", std::to_string(error));
+  v.SetVariable("MCIResponse", response);
+  v.SetLastError(error != 0 ? errorText : std::string());
+}
+
+void CmdLoadIcon(TActionEval& e) {
+  ScriptHost& host = e.engine().host();
+  Vars& v = e.vars();
+  v.SetLastError("");
+  bool tray = AnsiSameText(TrimView(e.param(2)), "TRAYICON");
+  std::string_view name = TrimView(e.param(1));
+  bool ok;
+  if (name.empty()) {
+    ok = host.SetIcon(tray, {}, nullptr);
+  } else if (std::string contents; host.ReadEmbeddedFile(name, contents)) {
+    ok = host.SetIcon(tray, name, &contents);
+  } else {
+    std::string native = NativeFileName(data::DataPath(e, name));
+    if (!FileExistsNative(native)) return v.SetLastError(ErrorCodeText(2));
+    ok = host.SetIcon(tray, native, nullptr);
+  }
+  if (!ok) NotAvailable(e);
+}
+
+}  // namespace
+
+void RegisterSystemCommands(CommandTable& t) {
+  t.builtin(Cmd::SystemInfo).handler = CmdSystemInfo;
+  t.builtin(Cmd::SetMousePos).handler = CmdSetMousePos;
+  t.builtin(Cmd::GetMousePos).handler = CmdGetMousePos;
+  t.builtin(Cmd::ClickMouse).handler = CmdClickMouse;
+  t.builtin(Cmd::MCICommand).handler = CmdMCICommand;
+  t.builtin(Cmd::LoadIcon).handler = CmdLoadIcon;
+}
+
+}  // namespace ludora

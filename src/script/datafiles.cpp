@@ -1,0 +1,476 @@
+#include "script/datafiles.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <new>
+
+#include "platform/core/ansi.h"
+#include "platform/core/paths.h"
+#include "script/errorcodes.h"
+
+namespace ludora {
+
+namespace {
+
+int WriteCode(int err, const std::string& native) { return ClassicErrorCode(err, IoDirection::Write, native); }
+int ReadCode(int err, const std::string& native) { return ClassicErrorCode(err, IoDirection::Read, native); }
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+  int Close() {
+    int r = 0;
+    if (fd_ >= 0) r = ::close(fd_);
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens a file for reading; folders and anything but plain files (devices, pipes) give 5.
+int OpenForReading(const std::string& native, Fd& fd, struct stat& st) {
+  if (native.empty()) return 3;
+  fd.reset(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return ReadCode(errno, native);
+  if (::fstat(fd.get(), &st) != 0) return ReadCode(errno, native);
+  if (!S_ISREG(st.st_mode)) return 5;
+  return 0;
+}
+
+int ReadAllFrom(int fd, std::string& out, const std::string& native) {
+  out.clear();
+  char buf[65536];
+  off_t pos = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd, buf, sizeof buf, pos);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ReadCode(errno, native);
+    }
+    if (n == 0) return 0;
+    try {
+      out.append(buf, static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+      out.clear();
+      return 8;
+    }
+    pos += n;
+  }
+}
+
+int WriteAll(int fd, std::string_view data, off_t at, const std::string& native) {
+  while (!data.empty()) {
+    ssize_t n = ::pwrite(fd, data.data(), data.size(), at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return WriteCode(errno, native);
+    }
+    if (n == 0) return 101;
+    data.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
+  }
+  return 0;
+}
+
+bool Retryable(int err) {
+  return err == EACCES || err == EPERM || err == EBUSY || err == ETXTBSY || err == EAGAIN || err == EWOULDBLOCK;
+}
+
+// Opens an existing file for an update with other writers excluded, with the retries; existed
+// is false (and fd closed) when the file does not exist yet.
+int OpenForUpdate(const std::string& native, const WaitFunction& wait, Fd& fd, bool& existed) {
+  existed = false;
+  if (native.empty()) return 3;
+  constexpr int kTries = 11;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (attempt > 0 && wait) wait(250);
+    fd.reset(::open(native.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+      int err = errno;
+      if (err == ENOENT) {
+        int code = WriteCode(err, native);
+        return code == 2 ? 0 : code;  // missing file: created by the caller
+      }
+      if (Retryable(err)) continue;
+      return WriteCode(err, native);
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return WriteCode(errno, native);
+    if (!S_ISREG(st.st_mode)) return 5;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      fd.Close();
+      continue;
+    }
+    existed = true;
+    return 0;
+  }
+  fd.Close();
+  return 5;
+}
+
+// Creates a missing file for an update (exclusively, so that a file created meanwhile by
+// someone else is not taken over).
+int CreateForUpdate(const std::string& native, Fd& fd) {
+  fd.reset(::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return WriteCode(errno, native);
+  ::flock(fd.get(), LOCK_EX | LOCK_NB);
+  return 0;
+}
+
+// The file a name really stands for (the target of a symbolic link), so that a rewrite
+// replaces the file and keeps the link.
+std::string RealTarget(const std::string& native) {
+  struct stat st;
+  if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* r = ::realpath(native.c_str(), nullptr)) {
+      std::string out(r);
+      std::free(r);
+      return out;
+    }
+  }
+  return native;
+}
+
+// Writes data to a new temporary file beside target and renames it over target.
+int ReplaceThroughTemp(const std::string& target, std::string_view data, mode_t mode) {
+  std::string dir = ExtractFileDir(target);
+  std::string tmpl = (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(target) + ".ludora-XXXXXX";
+  std::string buf = tmpl;
+  int tfd = ::mkostemp(buf.data(), O_CLOEXEC);
+  if (tfd < 0) {
+    int err = errno;
+    return err == EACCES || err == EPERM || err == EROFS || err == ENOSPC || err == EDQUOT ? WriteCode(err, target)
+                                                                                           : kCodeTempFile;
+  }
+  Fd t(tfd);
+  int code = WriteAll(tfd, data, 0, target);
+  if (code == 0 && ::fchmod(tfd, mode) != 0) code = WriteCode(errno, target);
+  if (code == 0 && t.Close() != 0) code = WriteCode(errno, target);
+  if (code == 0 && ::rename(buf.c_str(), target.c_str()) != 0) code = WriteCode(errno, target);
+  if (code != 0) ::unlink(buf.c_str());
+  return code;
+}
+
+}  // namespace
+
+bool IsEmbeddedFileName(std::string_view name) { return AnsiStartsText(kEmbeddedFilePrefix, TrimView(name)); }
+
+bool HasDrive(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':' && ((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z')) return true;
+  return name.size() >= 2 && name[0] == '\\' && name[1] == '\\';
+}
+
+std::string ExtractFileDrive(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':' && ((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z'))
+    return std::string(name.substr(0, 2));
+  if (name.size() >= 2 && IsPathSep(name[0]) && IsPathSep(name[1])) {
+    // "\\server\share": up to the separator after the share name.
+    std::size_t server = name.find_first_of("\\/", 2);
+    if (server == std::string_view::npos) return std::string(name);
+    std::size_t share = name.find_first_of("\\/", server + 1);
+    return std::string(name.substr(0, share == std::string_view::npos ? name.size() : share));
+  }
+  return {};
+}
+
+std::string ResolveDataPath(std::string_view name, std::string_view pubDir, std::string_view pubDrive) {
+  if (HasDrive(name)) return std::string(name);
+  if (name.find_first_of("\\/") != std::string_view::npos) {
+    std::string out(pubDrive);
+    if (!IsPathSep(name.front())) out += '/';
+    out += name;
+    return out;
+  }
+  return JoinPath(pubDir, name);
+}
+
+std::string NativeFileName(std::string_view ansiPath) {
+  std::string native = ToNativePath(ansiPath);
+  if (native.empty()) return native;
+  if (auto found = FindPathNoCase(native)) return *found;
+  std::string dir = ExtractFileDir(native);
+  if (dir.empty() || dir == native) return native;
+  if (auto found = FindPathNoCase(dir)) return JoinPath(*found, ExtractFileName(native));
+  return native;
+}
+
+int ReadWholeFile(const std::string& native, std::string& out) {
+  Fd fd;
+  struct stat st;
+  if (int code = OpenForReading(native, fd, st)) return code;
+  return ReadAllFrom(fd.get(), out, native);
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::size_t total = 0;
+  for (const auto& l : lines) total += l.size() + 2;
+  std::string out;
+  out.reserve(total);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += "\r\n";
+    out += lines[i];
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line reads
+
+namespace {
+
+struct LineCache {
+  bool valid = false;
+  std::string name;  // the resolved name, compared without regard to case
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec mtime = {};
+  off_t size = 0;
+  long long nextLine = 1;
+  off_t pos = 0;        // where line nextLine starts
+  std::string buffer;   // file bytes from bufferStart on
+  off_t bufferStart = 0;
+};
+
+// Script runs happen on one thread; each thread keeps its own cache all the same.
+thread_local LineCache g_cache;
+
+bool SameFile(const LineCache& c, const struct stat& st) {
+  return c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size && c.mtime.tv_sec == st.st_mtim.tv_sec &&
+         c.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// Reads more of the file into the cache's buffer; false at end of file. Bytes before pos are
+// dropped first so that skipping lines keeps the buffer small.
+int Refill(LineCache& c, const std::string& native, Fd& fd, bool& more) {
+  more = false;
+  if (c.pos > c.bufferStart) {
+    std::size_t drop = static_cast<std::size_t>(c.pos - c.bufferStart);
+    c.buffer.erase(0, std::min(drop, c.buffer.size()));
+    c.bufferStart = c.pos;
+  }
+  off_t at = c.bufferStart + static_cast<off_t>(c.buffer.size());
+  if (at >= c.size) return 0;
+  if (fd.get() < 0) {
+    fd.reset(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) return ReadCode(errno, native);
+  }
+  char buf[65536];
+  std::size_t want = static_cast<std::size_t>(std::min<off_t>(sizeof buf, c.size - at));
+  ssize_t n;
+  do n = ::pread(fd.get(), buf, want, at);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return ReadCode(errno, native);
+  if (n == 0) return 0;
+  try {
+    c.buffer.append(buf, static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    return 8;
+  }
+  more = true;
+  return 0;
+}
+
+// The line at c.pos (into *line when given); found false at end of file.
+int NextLine(LineCache& c, const std::string& native, Fd& fd, std::string* line, bool& found) {
+  found = false;
+  std::size_t scanFrom = 0;
+  for (;;) {
+    std::size_t off = static_cast<std::size_t>(c.pos - c.bufferStart);
+    std::size_t avail = c.buffer.size() - off;
+    std::size_t end = c.buffer.find_first_of("\r\n", off + scanFrom);
+    // A CR at the end of the buffer needs the next byte to tell CR LF from a lone CR.
+    bool needMore = end == std::string::npos || (c.buffer[end] == '\r' && end + 1 == c.buffer.size() &&
+                                                 c.bufferStart + static_cast<off_t>(c.buffer.size()) < c.size);
+    if (needMore) {
+      bool more;
+      scanFrom = end == std::string::npos ? avail : end - off;
+      if (int code = Refill(c, native, fd, more)) return code;
+      if (more) continue;
+      // End of file: the rest is the last line (when there is one).
+      off = static_cast<std::size_t>(c.pos - c.bufferStart);
+      if (off >= c.buffer.size()) return 0;
+      if (line) line->assign(c.buffer, off, std::string::npos);
+      c.pos = c.bufferStart + static_cast<off_t>(c.buffer.size());
+      found = true;
+      return 0;
+    }
+    if (line) line->assign(c.buffer, off, end - off);
+    std::size_t next = end + 1;
+    if (c.buffer[end] == '\r' && next < c.buffer.size() && c.buffer[next] == '\n') ++next;
+    c.pos = c.bufferStart + static_cast<off_t>(next);
+    found = true;
+    return 0;
+  }
+}
+
+}  // namespace
+
+void ClearLineReadCache() { g_cache = LineCache{}; }
+
+int ReadFileLine(std::string_view ansiName, const std::string& native, long long n, std::string& line, bool& found) {
+  line.clear();
+  found = false;
+  if (native.empty()) return 3;
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0) return ReadCode(errno, native);
+  if (!S_ISREG(st.st_mode)) return 5;
+  LineCache& c = g_cache;
+  if (!(c.valid && AnsiSameText(c.name, ansiName) && SameFile(c, st) && n >= c.nextLine)) {
+    c = LineCache{};
+    c.valid = true;
+    c.name.assign(ansiName);
+    c.dev = st.st_dev;
+    c.ino = st.st_ino;
+    c.mtime = st.st_mtim;
+    c.size = st.st_size;
+  }
+  Fd fd;
+  while (c.nextLine <= n) {
+    bool got;
+    int code = NextLine(c, native, fd, c.nextLine == n ? &line : nullptr, got);
+    if (code != 0) {
+      ClearLineReadCache();
+      line.clear();
+      return code;
+    }
+    if (!got) {
+      ClearLineReadCache();
+      line.clear();
+      return 0;
+    }
+    ++c.nextLine;
+  }
+  found = true;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Updates
+
+int RewriteFile(const std::string& native, const WaitFunction& wait,
+                const std::function<int(const std::string* current, std::string& out)>& change) {
+  Fd fd;
+  bool existed;
+  if (int code = OpenForUpdate(native, wait, fd, existed)) return code;
+  std::string current, out;
+  if (existed) {
+    if (int code = ReadAllFrom(fd.get(), current, native)) return code;
+    if (int code = change(&current, out)) return code;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return WriteCode(errno, native);
+    current.clear();
+    current.shrink_to_fit();
+    return ReplaceThroughTemp(RealTarget(native), out, st.st_mode & 07777);
+  }
+  if (int code = change(nullptr, out)) return code;
+  if (int code = CreateForUpdate(native, fd)) return code;
+  int code = WriteAll(fd.get(), out, 0, native);
+  if (code == 0 && fd.Close() != 0) code = WriteCode(errno, native);
+  if (code != 0) ::unlink(native.c_str());
+  return code;
+}
+
+int AppendToFile(const std::string& native, const WaitFunction& wait, std::string_view text) {
+  Fd fd;
+  bool existed;
+  if (int code = OpenForUpdate(native, wait, fd, existed)) return code;
+  if (!existed)
+    if (int code = CreateForUpdate(native, fd)) return code;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return WriteCode(errno, native);
+  off_t size = st.st_size;
+  std::string data;
+  if (size > 0) {
+    char tail[2] = {0, 0};
+    off_t from = size >= 2 ? size - 2 : 0;
+    ssize_t n = ::pread(fd.get(), tail, static_cast<std::size_t>(size - from), from);
+    if (n < 0) return ReadCode(errno, native);
+    if (!(size >= 2 && tail[0] == '\r' && tail[1] == '\n')) data = "\r\n";
+  }
+  data += text;
+  int code = WriteAll(fd.get(), data, size, native);
+  if (code != 0) {
+    // Back to the old length: no half-written text stays behind.
+    if (::ftruncate(fd.get(), size) != 0) {
+    }
+    return code;
+  }
+  if (fd.Close() != 0) return WriteCode(errno, native);
+  return 0;
+}
+
+int CopyFileReplacing(const std::string& source, const std::string& dest) {
+  Fd in;
+  struct stat st;
+  if (int code = OpenForReading(source, in, st)) return code;
+  if (dest.empty()) return 3;
+  struct stat dt;
+  if (::stat(dest.c_str(), &dt) == 0) {
+    if (dt.st_dev == st.st_dev && dt.st_ino == st.st_ino) return 300;
+    // A folder or a read-only file is not replaced (the platform refuses both).
+    if (S_ISDIR(dt.st_mode) || ::access(dest.c_str(), W_OK) != 0) return 5;
+  }
+  std::string data;
+  if (int code = ReadAllFrom(in.get(), data, source)) return code;
+  in.Close();
+  return ReplaceThroughTemp(RealTarget(dest), data, (st.st_mode & 0777) | S_IWUSR);
+}
+
+std::string DevicePath(std::string_view name) {
+  std::string_view n = TrimView(name);
+  if (n.size() != 4 || n[3] < '1' || n[3] > '4') return {};
+  int unit = n[3] - '1';
+  if (AnsiStartsText("LPT", n)) return "/dev/lp" + std::to_string(unit);
+  if (AnsiStartsText("COM", n)) return "/dev/ttyS" + std::to_string(unit);
+  return {};
+}
+
+int WriteToDevice(const std::string& device, std::string_view text) {
+  Fd fd(::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return WriteCode(errno, device);
+  std::string data(text);
+  data += "\r\n";
+  std::string_view rest = data;
+  while (!rest.empty()) {
+    ssize_t n = ::write(fd.get(), rest.data(), rest.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return WriteCode(errno, device);
+    }
+    if (n == 0) return 160;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+}  // namespace ludora
