@@ -1,0 +1,64 @@
+// The picture cache: at most CACHESIZE decoded pictures, the least recently used dropped first.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/qt/picture.h"
+
+namespace ludora {
+
+class Container;
+
+class PictureCache {
+ public:
+  static constexpr int kDefaultCapacity = 30;
+
+  explicit PictureCache(int capacity = kDefaultCapacity);
+
+  // Values below 1 become 1, above 100 become 100; the oldest pictures go when it shrinks.
+  void SetCapacity(int capacity);
+  int capacity() const { return capacity_; }
+  int size() const { return static_cast<int>(entries_.size()); }
+  void Clear();
+
+  // A picture file given by its real path (UTF-8, as the operating system names it). Kept by
+  // path; a file changed on disk since (size or modification time) is decoded again. A missing
+  // file gives a null picture and is not kept; a damaged one is kept as null so that it is not
+  // decoded at every paint.
+  std::shared_ptr<const Picture> Load(const std::string& nativePath);
+
+  // A picture named by the publication (cp1252): resolved through the container (entries
+  // extracted on demand, then the publication folder), or without one as a path on disk matched
+  // without regard to case. Names that differ only in case meet at the same real path, so they
+  // share one entry.
+  std::shared_ptr<const Picture> LoadByName(const std::string& fileName, Container* container);
+
+  // How many files have been decoded (for benchmarks and tests).
+  std::uint64_t decodeCount() const { return decodes_; }
+  bool Contains(const std::string& nativePath) const { return index_.count(nativePath) != 0; }
+
+ private:
+  struct Entry {
+    std::string path;
+    std::int64_t fileSize = 0;
+    std::int64_t mtime = 0;
+    std::shared_ptr<const Picture> picture;
+  };
+  void Trim();
+
+  int capacity_;
+  std::list<Entry> entries_;  // most recent first
+  std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+  std::uint64_t decodes_ = 0;
+};
+
+// The player's one cache (sized from CACHESIZE at start-up).
+PictureCache& SharedPictureCache();
+
+}  // namespace ludora
