@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <ctime>
+
+#include "script/dates.h"
 #include <thread>
 
 namespace ludora {
@@ -28,8 +30,9 @@ void ScriptHost::Wait(int ms, bool, const std::function<bool()>& stop) {
 }
 
 const ScriptLocale& ScriptHost::Locale() {
-  static const ScriptLocale kDefault;
-  return kDefault;
+  // The user's locale (LC_ALL, LC_TIME, LANG): French and English names and formats.
+  static const ScriptLocale kSystem = SystemScriptLocale();
+  return kSystem;
 }
 
 }  // namespace ludora
