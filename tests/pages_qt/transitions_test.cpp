@@ -458,6 +458,17 @@ TEST(PlayTransition, ShowsFramesThroughAnOverlayAndSleeps) {
   EXPECT_EQ(dissolve.frames.back(), newPic);
   EXPECT_TRUE(window.findChildren<QWidget*>().isEmpty());  // the overlay is gone
 
+  // While it sleeps, the window shows the frame in the area, through the overlay.
+  Played seen;
+  int checked = 0;
+  seen.hooks.sleep = [&](int) {
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shot.copy(area) == seen.frames.back());
+    ++checked;
+  };
+  PlayTransition(&window, area, nullptr, 1, "5", "Checkerboard", oldPic, newPic, seen.hooks);
+  EXPECT_EQ(checked, 2 * 4);  // 30 pixels high: 4 rows, two passes
+
   // Speed 0: no sleeps at all.
   Played fast;
   PlayTransition(&window, area, nullptr, 1, "0", "Dissolve", oldPic, newPic, fast.hooks);
@@ -494,8 +505,8 @@ TEST(PlayTransition, NoneUnknownNamesAndPlugins) {
     EXPECT_EQ(p.frames[0], newPic);
     EXPECT_TRUE(p.sleeps.empty());
   }
-  // Only names that are not built in reach the plug-ins.
-  EXPECT_EQ(plugins.calls, (std::vector<std::string>{"Sparkle|4|2", "|4|2"}));
+  // Only names that are not built in reach the plug-ins; no name is no effect.
+  EXPECT_EQ(plugins.calls, (std::vector<std::string>{"Sparkle|4|2"}));
 
   plugins.answer = true;
   plugins.calls.clear();

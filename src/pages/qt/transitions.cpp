@@ -544,7 +544,7 @@ bool PlayTransition(QWidget* target, const QRect& area, const QImage* viewImage,
 
   int effect = FindTransitionEffect(effectName);
   if (effect < 0) {
-    if (hooks.plugins &&
+    if (hooks.plugins && !TrimView(effectName).empty() &&
         hooks.plugins->PlayPluginTransition(effectName, old, fresh, speedText, direction, area, target))
       return true;
     effect = kEffectNone;
