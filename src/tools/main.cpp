@@ -20,6 +20,7 @@ const SubCommand kCommands[] = {
     {"list", ludora::tool::List, "list FILE"},
     {"extract", ludora::tool::Extract, "extract FILE NAME DEST"},
     {"dump", ludora::tool::Dump, "dump [--pages] FILE"},
+    {"check", ludora::tool::Check, "check FILE"},
 };
 
 void Usage() {

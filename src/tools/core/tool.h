@@ -14,5 +14,8 @@ int List(const Args& args);
 int Extract(const Args& args);
 // Settings, menus, pages, objects and scripts of a packed publication; --pages: one line per page.
 int Dump(const Args& args);
+// Every script of a packed publication checked without running it; status 1 when problems
+// were found.
+int Check(const Args& args);
 
 }  // namespace ludora::tool

@@ -1,0 +1,129 @@
+// check: every script of a packed publication checked without running it.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "pages/objectrules.h"
+#include "pages/pubtext.h"
+#include "platform/core/ansi.h"
+#include "platform/core/paths.h"
+#include "script/checker.h"
+#include "script/commands.h"
+#include "startup/container.h"
+#include "tools/core/tool.h"
+
+namespace ludora::tool {
+namespace {
+
+int Failure(const std::string& message) {
+  std::fprintf(stderr, "ludora-tool check: %s\n", message.c_str());
+  return 2;
+}
+
+class Checker {
+ public:
+  Checker(const Publication& pub, const ScriptCheckContext& ctx) : pub_(pub), ctx_(ctx) {}
+  int issues = 0;
+
+  void Script(const std::string& where, std::string_view script) {
+    if (script.empty()) return;
+    for (const ScriptIssue& i : CheckScript(script, ctx_)) {
+      ++issues;
+      std::string line = where + ", line " + std::to_string(i.line) + ": " + i.message + "\n";
+      std::fputs(AnsiToUtf8(line).c_str(), stdout);
+    }
+  }
+
+  void Menu(const std::string& title, const std::vector<MenuItem>& items) {
+    std::vector<const MenuItem*> stack;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) stack.push_back(&*it);
+    while (!stack.empty()) {
+      const MenuItem* m = stack.back();
+      stack.pop_back();
+      Script(title + " item \"" + m->name + "\", MENUACTION", m->action);
+      for (auto it = m->items.rbegin(); it != m->items.rend(); ++it) stack.push_back(&*it);
+    }
+  }
+
+  void Objects(const std::string& page, const std::vector<std::unique_ptr<ObjectDesc>>& objects,
+               const std::unordered_set<std::string_view>& scriptProps) {
+    std::vector<const ObjectDesc*> stack;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+      const ObjectDesc* o = stack.back();
+      stack.pop_back();
+      for (const auto& [name, v] : o->props)
+        if (v.kind == PropValue::Kind::kText && scriptProps.count(name))
+          Script(page + ", object \"" + o->name() + "\", " + std::string(name), v.s);
+      for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) stack.push_back(it->get());
+    }
+  }
+
+ private:
+  const Publication& pub_;
+  const ScriptCheckContext& ctx_;
+};
+
+}  // namespace
+
+int Check(const Args& args) {
+  if (args.size() != 1) return Failure("usage: check FILE");
+  const std::string& file = args[0];
+  Container c;
+  const int code = c.OpenContainer(FromNativePath(file));
+  if (code != kContainerOk) return Failure(file + ": not a readable publication (code " + std::to_string(code) + ")");
+  ContainerEntry* entry = c.FindEntry(kPublicationTextName);
+  if (!entry) return Failure(file + ": no RUNTIME.PUB in the publication");
+  std::unique_ptr<EntryReader> reader = c.OpenEntry(*entry);
+  if (!reader) return Failure(file + ": RUNTIME.PUB cannot be read");
+  Publication pub;
+  EntrySource source(*reader);
+  ReadOptions opt;
+  opt.publicationMode = c.header().pubMode;
+  opt.totalSize = reader->total();
+  const ReadResult r = ReadPublicationText(source, pub, opt);
+  if (!r.loaded) std::fprintf(stderr, "ludora-tool check: %s: the publication text was not accepted: %s\n",
+                              file.c_str(), r.error.c_str());
+
+  CommandTable table;
+  ScriptCheckContext ctx;
+  ctx.commands = &table;
+  ctx.subroutines = pub.settings.subroutineAction;
+  ctx.pageExists = [&pub](std::string_view name) {
+    int i = pub.FindPageByName(name);
+    return i > 0;
+  };
+  // Script properties of objects: every property the reader fills with a script.
+  std::unordered_set<std::string_view> scriptProps;
+  for (const ObjectKeyRule& rule : ObjectKeyRules())
+    if (rule.rule == PropRule::kScript) scriptProps.insert(rule.property);
+
+  Checker k(pub, ctx);
+  const PublicationSettings& s = pub.settings;
+  const std::pair<const char*, const std::string*> pubScripts[] = {
+      {"STARTUPACTION", &s.startupAction},       {"SHUTDOWNACTION", &s.shutdownAction},
+      {"ACTIVATEACTION", &s.activateAction},     {"DEACTIVATEACTION", &s.deactivateAction},
+      {"PAGECHANGEACTION", &s.pageChangeAction}, {"RETURNACTION", &s.returnAction},
+      {"SUBROUTINEACTION", &s.subroutineAction},
+  };
+  for (const auto& [key, text] : pubScripts) k.Script(std::string("publication, ") + key, *text);
+  if (pub.mainMenu) k.Menu("main menu", pub.mainMenu->items);
+  if (pub.trayMenu) k.Menu("tray menu", pub.trayMenu->items);
+  for (std::size_t i = 0; i < pub.pages.size(); ++i) {
+    const PageDesc& p = pub.pages[i];
+    std::string where = i == 0 ? std::string("master page") : "page \"" + p.name + "\"";
+    k.Script(where + ", EnterAction", p.enterAction);
+    k.Script(where + ", ExitAction", p.exitAction);
+    k.Objects(where, p.objects, scriptProps);
+  }
+  std::fflush(stdout);
+  if (k.issues) {
+    std::fprintf(stderr, "ludora-tool check: %d problem(s) found\n", k.issues);
+    return 1;
+  }
+  return r.loaded ? 0 : 1;
+}
+
+}  // namespace ludora::tool
