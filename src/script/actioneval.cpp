@@ -106,7 +106,7 @@ std::shared_ptr<const ParsedScript> ScriptEngine::Parse(std::string_view text) {
     cache_.clear();
     cacheTableGeneration_ = commands_.generation();
   }
-  auto it = cache_.find(std::string(text));
+  auto it = cache_.find(text);
   if (it != cache_.end()) return it->second;
   auto s = std::make_shared<ParsedScript>();
   s->text = std::string(text);
@@ -129,7 +129,10 @@ std::shared_ptr<const ParsedScript> ScriptEngine::Parse(std::string_view text) {
 }
 
 int ScriptEngine::RunAction(std::string_view text, int flags, int eventKind, int objectType, std::string_view source) {
-  if (runsAlive_ >= kMaxRunDepth) return kErrTooDeep;
+  if (runsAlive_ >= kMaxRunDepth) {
+    vars_.SetLastError(ScriptErrorMessage(kErrTooDeep, {}, 0));
+    return kErrTooDeep;
+  }
   TActionEval eval(*this, Parse(text), flags, eventKind, objectType, source);
   return eval.Run();
 }
@@ -137,6 +140,10 @@ int ScriptEngine::RunAction(std::string_view text, int flags, int eventKind, int
 bool ScriptEngine::CallSubroutine(std::string_view label, int flags) {
   auto script = Parse(host_.SubroutineScript());
   if (!script->FindLabel(label)) return false;
+  if (runsAlive_ >= kMaxRunDepth) {
+    vars_.SetLastError(ScriptErrorMessage(kErrTooDeep, {}, 0));
+    return true;
+  }
   TActionEval eval(*this, script, flags, kEventSubroutine, 26, label);
   eval.GotoLabel(label);
   eval.Run();

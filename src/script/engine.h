@@ -80,9 +80,10 @@ class ScriptEngine {
   void SetReportingToDebugger(bool on) { reportingToDebugger_ = on; }
 
   // Runs a script to its end; returns its stop code (0, 1 or an error code), or
-  // kErrTooDeep when too many runs are nested already.
+  // kErrTooDeep (message in [LastError]) when too many runs are nested already.
   int RunAction(std::string_view text, int flags, int eventKind, int objectType, std::string_view source);
   // Runs the subroutine script from the line after ":label"; false when there is no such label.
+  // Too deep a nesting puts its message into [LastError] and runs nothing.
   bool CallSubroutine(std::string_view label, int flags);
 
   // The parsed form of a script text (cached per text).
@@ -110,7 +111,11 @@ class ScriptEngine {
   std::uint64_t generation_ = 1;
   int suspension_ = 0;
   std::string self_;
-  std::unordered_map<std::string, std::shared_ptr<const ParsedScript>> cache_;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::shared_ptr<const ParsedScript>, TextHash, std::equal_to<>> cache_;
   std::uint64_t cacheTableGeneration_ = 0;
   std::uint32_t pumpTick_ = 0;
   std::chrono::steady_clock::time_point lastPump_;

@@ -141,6 +141,17 @@ TEST_F(EvalTest, SubroutinesAndNestedRuns) {
   EXPECT_EQ(Get("survived"), "yes");
   EXPECT_EQ(LastError(), "GOSUB\r\rTrop de scripts imbriqu\xE9s.");
   EXPECT_EQ(engine.runsAlive(), 0);
+  // Runs the host starts from inside runs (events handled between lines) are limited too.
+  int deepest = 0;
+  host.onCommand = [&](TActionEval& e) {
+    deepest = std::max(deepest, e.runNumber());
+    int code = engine.RunAction("PlayTone \"1\"", 0, 1, 25, "again");
+    if (code == kErrTooDeep) EXPECT_EQ(LastError(), "Trop de scripts imbriqu\xE9s.");
+    return true;
+  };
+  RunLines({"PlayTone \"1\""});
+  EXPECT_EQ(deepest, kMaxRunDepth);
+  EXPECT_EQ(engine.runsAlive(), 0);
 }
 
 TEST_F(EvalTest, HostCommandsAndParameterPreparation) {
