@@ -196,10 +196,11 @@ class WmfReader {
         if (!need(2)) return false;
         b_.Add(f == 0x0201 ? MetaOp::SetBkColor : MetaOp::SetTextColor, static_cast<std::int32_t>(U32(p)));
         return true;
-      case 0x0102: case 0x0103: case 0x0104: case 0x0106: case 0x012E: {
+      case 0x0102: case 0x0103: case 0x0104: case 0x0106: case 0x0107: case 0x012E: {
         if (!need(1)) return false;
         MetaOp op = f == 0x0102 ? MetaOp::SetBkMode : f == 0x0103 ? MetaOp::SetMapMode
-                  : f == 0x0104 ? MetaOp::SetRop2 : f == 0x0106 ? MetaOp::SetPolyFillMode : MetaOp::SetTextAlign;
+                  : f == 0x0104 ? MetaOp::SetRop2 : f == 0x0106 ? MetaOp::SetPolyFillMode
+                  : f == 0x0107 ? MetaOp::SetStretchBltMode : MetaOp::SetTextAlign;
         b_.Add(op, U16(p));
         return true;
       }
@@ -570,10 +571,11 @@ class EmfReader {
         rec.v[0] = static_cast<std::int32_t>(U32(r + 16));
         return true;
       }
-      case 17: case 18: case 19: case 20: case 22: case 24: case 25: case 33: case 34: {
+      case 17: case 18: case 19: case 20: case 21: case 22: case 24: case 25: case 33: case 34: {
         if (!need(12)) return false;
         MetaOp op = type == 17 ? MetaOp::SetMapMode : type == 18 ? MetaOp::SetBkMode
                   : type == 19 ? MetaOp::SetPolyFillMode : type == 20 ? MetaOp::SetRop2
+                  : type == 21 ? MetaOp::SetStretchBltMode
                   : type == 22 ? MetaOp::SetTextAlign : type == 24 ? MetaOp::SetTextColor
                   : type == 25 ? MetaOp::SetBkColor : type == 33 ? MetaOp::SaveDC : MetaOp::RestoreDC;
         b_.Add(op, S32(r + 8));

@@ -59,6 +59,7 @@ enum class MetaOp : std::uint8_t {
   SetPolyFillMode,  // v[0]: 1 alternate, 2 winding
   SetTextAlign,     // v[0] TA_ flags
   SetRop2,          // v[0]
+  SetStretchBltMode,  // v[0]: 3 COLORONCOLOR (nearest pixels), 4 HALFTONE (smoothed)
   SaveDC, RestoreDC,  // RestoreDC: v[0] relative (negative) or absolute level
   IntersectClipRect, ExcludeClipRect,  // rect
   // Objects: v[0] is the slot; stock objects are 0x80000000 | index

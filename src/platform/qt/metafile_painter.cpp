@@ -31,7 +31,7 @@ struct DcState {
   MetaBrush brush;
   MetaFont font;
   std::uint32_t textColor = 0, bkColor = 0xFFFFFF;
-  int bkMode = 2, polyFill = 1, textAlign = 0;
+  int bkMode = 2, polyFill = 1, textAlign = 0, stretchMode = 3;
   QPointF cur{0, 0};
   bool clipped = false;
   QPainterPath clip;  // in painter (target) coordinates
@@ -260,7 +260,10 @@ class Player {
     if (flipX || flipY) img = img.mirrored(flipX, flipY);
     p_.setTransform(Full());
     SetRop(rop, true);
+    // Stretched bitmaps take the nearest pixels unless the records ask for halftone.
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, st_.stretchMode == 4);
     p_.drawImage(dst.normalized(), img);
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
 
@@ -390,6 +393,7 @@ class Player {
       case MetaOp::SetPolyFillMode: st_.polyFill = r.v[0]; break;
       case MetaOp::SetTextAlign: st_.textAlign = r.v[0]; break;
       case MetaOp::SetRop2: break;
+      case MetaOp::SetStretchBltMode: st_.stretchMode = r.v[0]; break;
       case MetaOp::SaveDC:
         if (saved_.size() < 4096) saved_.push_back(st_);
         break;

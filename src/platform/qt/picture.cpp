@@ -76,8 +76,41 @@ class PictureDecoder {
   }
 
  private:
+  // An alpha channel counts only when some pixel is not opaque: writers often add an opaque one
+  // (TIFF, 32-bit PCX), and such a picture must still honour its transparent colour.
+  static bool SomeAlpha(const QImage& img) {
+    if (!img.hasAlphaChannel()) return false;
+    const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+      for (int x = 0; x < argb.width(); ++x)
+        if (qAlpha(row[x]) != 255) return true;
+    }
+    return false;
+  }
+
+  // An uncompressed BMP whose rows are not all there (Qt would show what it has).
+  static bool BmpTruncated(const QByteArray& data) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(data.constData());
+    const std::size_t n = static_cast<std::size_t>(data.size());
+    if (n < 30) return true;
+    auto u32 = [&](std::size_t at) {
+      return std::uint32_t{p[at]} | (std::uint32_t{p[at + 1]} << 8) | (std::uint32_t{p[at + 2]} << 16) |
+             (std::uint32_t{p[at + 3]} << 24);
+    };
+    const std::uint32_t offset = u32(10), headerSize = u32(14);
+    if (headerSize < 40 || n < 34) return false;  // core headers: left to Qt
+    const std::int64_t w = static_cast<std::int32_t>(u32(18)), h = static_cast<std::int32_t>(u32(22));
+    const int bits = p[28] | (p[29] << 8);
+    const std::uint32_t compression = u32(30);
+    if (compression != 0 && compression != 3) return false;
+    if (w <= 0 || !PictureSizeAllowed(w, h < 0 ? -h : h)) return false;  // the size check reports it
+    const std::uint64_t stride = ((static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(bits) + 31) / 32) * 4;
+    return offset + stride * static_cast<std::uint64_t>(h < 0 ? -h : h) > n;
+  }
+
   static void Finish(Picture& pic, QImage img, PictureFormat f) {
-    pic.hasAlpha_ = img.hasAlphaChannel();
+    pic.hasAlpha_ = SomeAlpha(img);
     img = img.convertToFormat(pic.hasAlpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     pic.image_ = std::move(img);
     pic.format_ = f;
@@ -90,7 +123,7 @@ class PictureDecoder {
       return false;
     QImage img(reinterpret_cast<const uchar*>(raw.pixels.data()), raw.width, raw.height, raw.width * 4,
                raw.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    Finish(pic, img.copy(), PictureFormat::Pcx);
+    Finish(pic, img.copy(), PictureFormat::Pcx);  // the copy owns its pixels
     return !pic.image_.isNull();
   }
 
@@ -114,6 +147,10 @@ class PictureDecoder {
   static bool SizeOk(const QSize& s) { return !s.isValid() || PictureSizeAllowed(s.width(), s.height()); }
 
   static bool WithQt(const QByteArray& data, PictureFormat f, Picture& pic, std::string& error) {
+    if (f == PictureFormat::Bmp && BmpTruncated(data)) {
+      error = "file truncated";
+      return false;
+    }
     QByteArray bytes = data;  // shared, not copied
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
