@@ -465,14 +465,14 @@ int Vars::GetVariableType(std::string_view nameText) {
 ArrayInfo Vars::GetArrayInfo(std::string_view prefix) {
   ArrayInfo info;
   auto scan = [&](const TVarStringList& list) {
-    for (const VarEntry* e : list.InOrder()) {
-      if (e->name.size() < prefix.size() || !AnsiStartsText(prefix, e->name)) continue;
+    list.ForEach([&](const VarEntry& e) {
+      if (e.name.size() < prefix.size() || !AnsiStartsText(prefix, e.name)) return;
       int idx;
-      if (!TextToInt(std::string_view(e->name).substr(prefix.size()), idx) || idx == -2147483647) continue;
+      if (!TextToInt(std::string_view(e.name).substr(prefix.size()), idx) || idx == -2147483647) return;
       if (info.count == 0 || idx < info.lowest) info.lowest = idx;
       if (info.count == 0 || idx > info.highest) info.highest = idx;
       ++info.count;
-    }
+    });
   };
   if (local_) scan(*local_);
   scan(global_);
@@ -504,7 +504,9 @@ void Vars::SaveVariables(std::string_view fileName) {
 void Vars::LoadVariables(std::string_view fileName) {
   std::string contents;
   if (!engine_.host().ReadEmbeddedFile(fileName, contents)) {
-    std::string native = ToNativePath(fileName);
+    std::string path(fileName);
+    if (engine_.host().RunKind() != 0) path = engine_.host().MapEmbeddedName(path);
+    std::string native = ToNativePath(path);
     if (auto found = FindPathNoCase(native)) native = *found;
     std::FILE* f = std::fopen(native.c_str(), "rb");
     if (!f) {
@@ -563,8 +565,19 @@ void Vars::ClearAll() {
   if (ScriptDebugger* d = engine_.debugger()) d->VariableChanged(kVarCleared, "", "", false, 'U');
 }
 
-std::unique_ptr<TVarStringList> Vars::EnterLocalScope() { return std::move(local_); }
+// The debugger sees the caller's locals leave when a run starts and come back when it ends.
+std::unique_ptr<TVarStringList> Vars::EnterLocalScope() {
+  if (local_ && engine_.debugger())
+    for (const VarEntry* e : local_->InOrder()) Announce(kVarDeleted, *e, true);
+  return std::move(local_);
+}
 
-void Vars::LeaveLocalScope(std::unique_ptr<TVarStringList> saved) { local_ = std::move(saved); }
+void Vars::LeaveLocalScope(std::unique_ptr<TVarStringList> saved) {
+  if (local_ && engine_.debugger())
+    for (const VarEntry* e : local_->InOrder()) Announce(kVarDeleted, *e, true);
+  local_ = std::move(saved);
+  if (local_ && engine_.debugger())
+    for (const VarEntry* e : local_->InOrder()) Announce(kVarCreated, *e, true);
+}
 
 }  // namespace ludora

@@ -60,6 +60,11 @@ class TVarStringList {
   void Remove(std::string_view name);
   // Entries in creation order.
   std::vector<const VarEntry*> InOrder() const;
+  // Every entry, in no particular order.
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const auto& e : set_) f(e);
+  }
   std::size_t size() const { return set_.size(); }
   void Clear() { set_.clear(); }
 
