@@ -268,22 +268,40 @@ void CmdFileRead(TActionEval& e) {
   v.SetVariable(e.param(3), text);
 }
 
-// Loads the lines of the current contents for a change of line n.
-std::vector<std::string> LoadLines(const std::string* current) {
-  std::vector<std::string> lines;
-  if (current)
-    for (std::string_view l : SplitLines(*current)) lines.emplace_back(l);
-  return lines;
-}
+// Line numbers of FileWrite and FileInsLine above this give "not enough memory" rather than a
+// file of hundreds of megabytes of empty lines (the original platform ran out of memory far
+// below it).
+constexpr long long kMaxLineNumber = 100000000;
 
-// Rewrites a file through the line list; failures of memory become 8.
+// Builds a file of lines joined with CR LF, none after the last.
+class LineJoiner {
+ public:
+  void Add(std::string_view line) {
+    if (!first_) out_ += "\r\n";
+    out_ += line;
+    first_ = false;
+  }
+  void AddEmpty(long long count) {
+    for (long long i = 0; i < count; ++i) Add({});
+  }
+  std::string& text() { return out_; }
+
+ private:
+  std::string out_;
+  bool first_ = true;
+};
+
+// Rewrites a file from its lines; change fills the joiner (or returns an error number or
+// kUnchanged). Failures of memory become 8.
 int RewriteLines(TActionEval& e, const std::string& native,
-                 const std::function<int(const std::string* current, std::vector<std::string>& lines)>& change) {
+                 const std::function<int(bool exists, const std::vector<std::string_view>& lines, LineJoiner& out)>& change) {
   return RewriteFile(native, data::HostWait(e), [&](const std::string* current, std::string& out) {
     try {
-      std::vector<std::string> lines = LoadLines(current);
-      if (int code = change(current, lines)) return code;
-      out = JoinLines(lines);
+      std::vector<std::string_view> lines;
+      if (current) lines = SplitLines(*current);
+      LineJoiner joiner;
+      if (int code = change(current != nullptr, lines, joiner)) return code;
+      out.swap(joiner.text());
       return 0;
     } catch (const std::bad_alloc&) {
       return 8;
@@ -312,9 +330,14 @@ void CmdFileWrite(TActionEval& e) {
   std::string line = literal ? text : data::ReplaceAll(text, "\r\n", "|");
   if (n == 0) return SetErrorCode(e, AppendToFile(native, data::HostWait(e), line));
   if (n < 0) return e.vars().SetLastError(IndexError(n - 1));
-  int code = RewriteLines(e, native, [&](const std::string*, std::vector<std::string>& lines) {
-    if (static_cast<long long>(lines.size()) < n) lines.resize(static_cast<std::size_t>(n));
-    lines[static_cast<std::size_t>(n - 1)] = std::move(line);
+  if (n > kMaxLineNumber) return SetErrorCode(e, 8);
+  int code = RewriteLines(e, native, [&](bool, const std::vector<std::string_view>& lines, LineJoiner& out) {
+    long long count = static_cast<long long>(lines.size());
+    for (long long i = 0; i < count; ++i) out.Add(i == n - 1 ? std::string_view(line) : lines[i]);
+    if (count < n) {
+      out.AddEmpty(n - 1 - count);
+      out.Add(line);
+    }
     return 0;
   });
   FinishUpdate(e, code);
@@ -324,9 +347,15 @@ void CmdFileInsLine(TActionEval& e) {
   std::string native = DataNative(e, e.param(1));
   long long n = TruncatedNumber(e.param(2));
   if (n < 1) return e.vars().SetLastError(IndexError(n - 1));
-  int code = RewriteLines(e, native, [&](const std::string*, std::vector<std::string>& lines) {
-    if (static_cast<long long>(lines.size()) < n) lines.resize(static_cast<std::size_t>(n));
-    lines.insert(lines.begin() + (n - 1), std::string());
+  if (n > kMaxLineNumber) return SetErrorCode(e, 8);
+  int code = RewriteLines(e, native, [&](bool, const std::vector<std::string_view>& lines, LineJoiner& out) {
+    // Filled up to n lines, then an empty line before line n.
+    long long count = static_cast<long long>(lines.size());
+    for (long long i = 0; i < count; ++i) {
+      if (i == n - 1) out.Add({});
+      out.Add(lines[i]);
+    }
+    if (count < n) out.AddEmpty(n - count + 1);
     return 0;
   });
   FinishUpdate(e, code);
@@ -336,10 +365,12 @@ void CmdFileDelLine(TActionEval& e) {
   std::string native = DataNative(e, e.param(1));
   long long n = TruncatedNumber(e.param(2));
   if (n < 1) return e.vars().SetLastError(IndexError(n - 1));
-  int code = RewriteLines(e, native, [&](const std::string* current, std::vector<std::string>& lines) {
-    if (!current) return 2;  // nothing to delete from: the file is not created
-    if (static_cast<long long>(lines.size()) < n) return kUnchanged;
-    lines.erase(lines.begin() + (n - 1));
+  int code = RewriteLines(e, native, [&](bool exists, const std::vector<std::string_view>& lines, LineJoiner& out) {
+    if (!exists) return 2;  // nothing to delete from: the file is not created
+    long long count = static_cast<long long>(lines.size());
+    if (count < n) return kUnchanged;
+    for (long long i = 0; i < count; ++i)
+      if (i != n - 1) out.Add(lines[i]);
     return 0;
   });
   FinishUpdate(e, code);
