@@ -7,6 +7,7 @@
 #include "pages/qt/background.h"
 #include "pages/qt/colors.h"
 #include "pages/qt/picturesource.h"
+#include "platform/qt/picture_cache.h"
 #include "qt_app.h"
 
 using namespace ludora;
@@ -259,6 +260,25 @@ TEST(Wallpaper, FilePictureSourceFindsFilesAndSurvivesDamagedOnes) {
       EXPECT_EQ(image.pixel(0, 0), qRgb(255, 0, 0)) << name;
     }
   }
+}
+
+TEST(Wallpaper, CachedSourceDecodesOnce) {
+  ludora::test::EnsureQtApp();
+  ludora::test::TempDir dir;
+  QImage picture = Numbered(4, 4);
+  ASSERT_TRUE(picture.save(QString::fromStdString(dir.file("paper.png")), "PNG"));
+  PictureCache cache(3);
+  CachedPictureSource source(nullptr, &cache);
+  TLudoraBackground bg;
+  bg.resize(8, 8);
+  bg.SetPictureSource(&source);
+  bg.SetBackgroundStyle(pbWallpaper);
+  bg.SetWallpaperFile(dir.file("Paper.PNG"));
+  QImage first = bg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage second = bg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(cache.decodeCount(), 1u);
+  EXPECT_EQ(first.pixel(5, 6), picture.pixel(1, 2));
+  EXPECT_TRUE(first == second);
 }
 
 namespace {

@@ -178,8 +178,8 @@ void TLudoraBackground::SetPublicationArea(const QRect& r) {
 
 PictureSource* TLudoraBackground::pictureSource() const {
   if (pictures_) return pictures_;
-  static FilePictureSource plain;
-  return &plain;
+  static CachedPictureSource shared;
+  return &shared;
 }
 
 QRect TLudoraBackground::paintRect() const { return area_.isEmpty() ? rect() : area_; }

@@ -94,7 +94,7 @@ class TLudoraBackground : public QWidget {
   QRect PublicationArea() const { return area_; }
   void SetPublicationArea(const QRect& r);
 
-  // Where the wallpaper comes from (the picture cache); null: a plain file source without a
+  // Where the wallpaper comes from; null: the shared picture cache, names resolved without a
   // container. Not owned.
   void SetPictureSource(PictureSource* pictures) { pictures_ = pictures; }
   PictureSource* pictureSource() const;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "platform/core/paths.h"
+#include "platform/qt/picture_cache.h"
 #include "startup/container.h"
 
 namespace ludora {
@@ -21,6 +22,14 @@ QImage FilePictureSource::Picture(const std::string& fileName) {
   }
   QImage image(QString::fromStdString(native));
   return image;
+}
+
+QImage CachedPictureSource::Picture(const std::string& fileName) {
+  if (fileName.empty()) return {};
+  PictureCache& cache = cache_ ? *cache_ : SharedPictureCache();
+  std::shared_ptr<const ludora::Picture> picture = cache.LoadByName(fileName, container_);
+  if (!picture || picture->isNull()) return {};
+  return picture->image();
 }
 
 }  // namespace ludora

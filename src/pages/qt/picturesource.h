@@ -9,6 +9,7 @@
 namespace ludora {
 
 class Container;
+class PictureCache;
 
 class PictureSource {
  public:
@@ -29,6 +30,20 @@ class FilePictureSource : public PictureSource {
 
  private:
   Container* container_;
+};
+
+// The same through a picture cache (the player's shared one unless another is given), so that
+// re-entering a page does not decode its wallpaper again.
+class CachedPictureSource : public PictureSource {
+ public:
+  explicit CachedPictureSource(Container* container = nullptr, PictureCache* cache = nullptr)
+      : container_(container), cache_(cache) {}
+  void SetContainer(Container* container) { container_ = container; }
+  QImage Picture(const std::string& fileName) override;
+
+ private:
+  Container* container_;
+  PictureCache* cache_;
 };
 
 }  // namespace ludora
