@@ -36,6 +36,11 @@ std::string_view EmbeddedRest(std::string_view name) {
   return name.substr(kEmbeddedFilePrefix.size());
 }
 
+// The stored name to ask the publication for: an "embedded:\\\" name without its prefix.
+std::string_view StoredName(std::string_view name) {
+  return IsEmbeddedFileName(name) ? EmbeddedRest(name) : TrimView(name);
+}
+
 // The system's name of a data file; "" for a blank name (which every file function reports as
 // an invalid name).
 std::string DataNative(TActionEval& e, std::string_view name) {
@@ -68,7 +73,7 @@ void CmdFileSize(TActionEval& e) {
   long long size = -1;
   std::string contents;
   if (IsEmbeddedFileName(name) && host.RunKind() == 0) {
-    if (host.ReadEmbeddedFile(TrimView(name), contents)) size = static_cast<long long>(contents.size());
+    if (host.ReadEmbeddedFile(StoredName(name), contents)) size = static_cast<long long>(contents.size());
   } else if (!TrimView(name).empty()) {
     std::string path = IsEmbeddedFileName(name) ? host.MapEmbeddedName(TrimView(name)) : DataPath(e, name);
     struct stat st;
@@ -144,7 +149,7 @@ void CmdExtractFile(TActionEval& e) {
   std::string_view name = TrimView(e.param(1));
   if (host.RunKind() != 0) return CopyAsFileCopy(e, host.MapEmbeddedName(name), e.param(2));
   std::string contents;
-  if (name.empty() || !host.ReadEmbeddedFile(name, contents)) return SetErrorCode(e, 2);
+  if (name.empty() || !host.ReadEmbeddedFile(StoredName(name), contents)) return SetErrorCode(e, 2);
   std::string dest(TrimView(e.param(2)));
   if (dest.empty() || ExtractFileName(dest).empty()) dest += ExtractFileName(name);
   if (!HasFolder(dest)) dest = JoinPath(data::PubDir(e), dest);
@@ -177,9 +182,11 @@ bool MatchMask(std::string_view mask, std::string_view name) {
     }
   }
   while (m < mask.size() && mask[m] == '*') ++m;
-  // "name." matches a name without extension.
-  if (m + 1 == mask.size() && mask[m] == '.' && name.find('.') == std::string_view::npos) return true;
-  return m == mask.size();
+  if (m == mask.size()) return true;
+  // A name without extension matches a mask ending in "." or ".*" ("*." lists such names).
+  std::string_view rest = mask.substr(m);
+  while (!rest.empty() && rest.back() == '*') rest.remove_suffix(1);
+  return rest == "." && name.find('.') == std::string_view::npos;
 }
 
 void CmdFileList(TActionEval& e) {
@@ -398,7 +405,7 @@ void CmdFileToVar(TActionEval& e) {
   ScriptHost& host = e.engine().host();
   std::string_view name = TrimView(e.param(1));
   std::string contents;
-  if (name.empty() || !host.ReadEmbeddedFile(name, contents)) {
+  if (name.empty() || !host.ReadEmbeddedFile(StoredName(name), contents)) {
     if (int code = ReadWholeFile(DataNative(e, name), contents)) return SetErrorCode(e, code);
   }
   e.vars().SetLastError("");

@@ -90,7 +90,8 @@ void CmdLoadIcon(TActionEval& e) {
   bool ok;
   if (name.empty()) {
     ok = host.SetIcon(tray, {}, nullptr);
-  } else if (std::string contents; host.ReadEmbeddedFile(name, contents)) {
+  } else if (std::string contents; host.ReadEmbeddedFile(
+                 IsEmbeddedFileName(name) ? name.substr(kEmbeddedFilePrefix.size()) : name, contents)) {
     ok = host.SetIcon(tray, name, &contents);
   } else {
     std::string native = NativeFileName(data::DataPath(e, name));
