@@ -103,6 +103,12 @@ bool DecodePcx(const std::uint8_t* data, std::size_t size, RgbaImage& out, std::
   const std::uint8_t* end = data + size;
   if (indexed8 && size >= kHeaderSize + 769 && data[size - 769] == 0x0C) end = data + size - 769;
 
+  // Two bytes of a run give at most 63: a file too short for the picture it claims fails before
+  // the picture is allocated.
+  const std::uint64_t decoded = static_cast<std::uint64_t>(bytesPerLine) * static_cast<std::uint64_t>(planes) *
+                                static_cast<std::uint64_t>(height);
+  const std::uint64_t available = static_cast<std::uint64_t>(end - data) - kHeaderSize;
+  if ((h[2] == 1 ? available * 63 / 2 + 63 : available) < decoded) return Fail(error, "file truncated", out);
   if (!out.Allocate(width, height)) return Fail(error, "picture too large", out);
   out.hasAlpha = truecolor && planes == 4;
   std::vector<std::uint8_t> line(bytesPerLine * static_cast<std::size_t>(planes));
