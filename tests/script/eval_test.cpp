@@ -158,10 +158,15 @@ TEST_F(EvalTest, HostCommandsAndParameterPreparation) {
   host.embedded["pics/logo.png"] = "data";
   host.builtins[kBiPubDir] = "/pub/";
   Set("n", "4");
+  // A plug-in command shows the preparation of the kinds no host command has.
+  CommandGroup& g = engine.commands().AddGroup("Probe", "probe.so");
+  const ParamKind kinds[] = {ParamKind::DataFile, ParamKind::Number, ParamKind::Variable, ParamKind::Text};
+  engine.commands().Register(g, 1, "Probe", kinds, 4, 4);
+  g.execute = [&](TActionEval& e) { host.RunCommand(e); };
   RunLines({"GotoPageNum \"!3+4\"", "GotoPageNum \"3+[n]\"", "GotoPageNum \"007\"", "GotoPageNum \"[missing]\"",
        "GotoPageNum \"5-\"", "SetObjectFileName \"Pic\" \"logo.png\"", "SetObjectFileName \"Pic\" \"[PubDir]logo.png\"",
-       "FileRead \"C:\\Data\\list.txt\" \"1\" \"v\"", "FileRead \"[PubDir]list.txt\" \"1\" \"[v]\"",
-       "StrLen \"[#34]\" \"[Arr[n]]\"", "gotonextpage", "Balloon \"hi\"", "Call \"f\" \"a\" \"b\""});
+       "Probe \"C:\\Data\\list.txt\" \"1\" \"v\" \"!x\"", "Probe \"[PubDir]list.txt\" \"[n]*2\" \"[Arr[n]]\" \"[#34]\"",
+       "gotonextpage", "Balloon \"hi\"", "Call \"f\" \"a\" \"b\""});
   std::vector<std::vector<std::string>> expected = {
       {"GotoPageNum", "3+4"},
       {"GotoPageNum", "7"},
@@ -170,9 +175,8 @@ TEST_F(EvalTest, HostCommandsAndParameterPreparation) {
       {"GotoPageNum", "5-"},
       {"SetObjectFileName", "Pic", "pics/logo.png"},
       {"SetObjectFileName", "Pic", "/pub/logo.png"},
-      {"FileRead", "list.txt", "1", "v"},
-      {"FileRead", "/pub/list.txt", "1", "v"},
-      {"StrLen", "\"", "Arr4"},
+      {"Probe", "list.txt", "1", "v", "x"},
+      {"Probe", "/pub/list.txt", "8", "Arr4", "\""},
       {"GotoNextPage"},
       {"Balloon", "hi"},
       {"Call", "f", "a", "b"},
@@ -186,9 +190,6 @@ TEST_F(EvalTest, CommandsNotOfferedReportNotAvailable) {
   EXPECT_EQ(RunLines({"PlayTone \"440\"", "SetVar \"after\" \"!yes\""}), 0);
   EXPECT_EQ(LastError(), "La commande PlayTone n'est pas disponible sur ce syst\xE8me.");
   EXPECT_EQ(Get("after"), "yes");
-  // Data commands not written yet are not available either (they are not silently ignored).
-  EXPECT_EQ(RunLines({"StrUpper \"a\" \"v\""}), 0);
-  EXPECT_EQ(LastError(), "La commande StrUpper n'est pas disponible sur ce syst\xE8me.");
 }
 
 TEST_F(EvalTest, RefusalsByRunKindAndFlags) {
