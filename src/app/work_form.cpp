@@ -483,15 +483,18 @@ void TWorkForm::SavePlacement() {
   RegistryStore().Write(root, key, value, {RegistryType::String, text});
 }
 
-void TWorkForm::paintEvent(QPaintEvent* e) {
-  QMainWindow::paintEvent(e);
+void TWorkForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
   if (!firstPaintDone_) {
     firstPaintDone_ = true;
+    // After the window's first paint has been handled.
     QMetaObject::invokeMethod(this, [this] { FirstPaint(); }, Qt::QueuedConnection);
   }
 }
 
 void TWorkForm::FirstPaint() {
+  QApplication::processEvents();
+  Wait(150, false, {});
   starting_ = false;
   const PublicationSettings& s = pub_.settings;
   std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));

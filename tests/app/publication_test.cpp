@@ -1,0 +1,271 @@
+// Whole publications played by the real player, offscreen, unattended. What the scripts did is
+// read back from the trace (script runs, executed lines, variable changes, errors).
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "common/test_util.h"
+#include "startup/container_writer.h"
+#include "tools/core/source_form.h"
+
+using namespace ludora;
+using namespace ludora::test;
+
+namespace {
+
+struct Played {
+  int status = 0;
+  std::string output;  // standard output and error
+  std::string trace;
+  // The last value given to a variable, or nothing when it was never set.
+  std::optional<std::string> Var(const std::string& name) const {
+    std::regex re("^var (created|changed)( local)? " + name + ":[A-Z] = (.*)$", std::regex::icase | std::regex::multiline);
+    std::optional<std::string> last;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), re); it != std::sregex_iterator(); ++it)
+      last = (*it)[3].str();
+    return last;
+  }
+  // "kind:sender" of every script run, in order.
+  std::vector<std::string> Runs() const {
+    std::regex re("^run \\d+ start kind=(\\d+) type=\\d+ sender=(.*)$", std::regex::multiline);
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), re); it != std::sregex_iterator(); ++it)
+      out.push_back((*it)[1].str() + ":" + (*it)[2].str());
+    return out;
+  }
+};
+
+struct PlayOptions {
+  std::string args;
+  std::string answers;  // LUDORA_DIALOG_ANSWERS
+  PackOptions pack;
+};
+
+PlayOptions WithArgs(std::string args) {
+  PlayOptions o;
+  o.args = std::move(args);
+  return o;
+}
+PlayOptions WithAnswers(std::string answers) {
+  PlayOptions o;
+  o.answers = std::move(answers);
+  return o;
+}
+
+std::string Pack(const TempDir& dir, const std::string& source, const PackOptions& pack) {
+  std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, tool::SourceToPublicationText(source), false}};
+  std::string file = dir.file("pub.pub");
+  WriteFileBytes(file, BuildContainer(entries, pack));
+  return file;
+}
+
+Played PlayFile(const TempDir& dir, const std::string& file, const PlayOptions& o = {}) {
+  Played p;
+  std::string cmd = "cd " + dir.path() + " && QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS='" + o.answers +
+                    "' LUDORA_TRACE=" + dir.file("trace") + " LUDORA_REGISTRY=" + dir.file("registry") +
+                    " XDG_RUNTIME_DIR=" + dir.path() + " timeout 30 " + BinaryDir() + "/bin/DEZada5 /R " + file +
+                    " " + o.args + " 2>&1";
+  p.status = RunCommand(cmd, &p.output);
+  p.trace = ReadFileBytes(dir.file("trace"));
+  return p;
+}
+
+Played Play(const std::string& source, const PlayOptions& o = {}) {
+  TempDir dir;
+  return PlayFile(dir, Pack(dir, source, o.pack), o);
+}
+
+const std::string kHeader = "TITLE=Test\nBUILD=1\n";
+
+}  // namespace
+
+TEST(Publication, StartupScriptRunsOnceBeforeTheFirstEnterScript) {
+  Played p = Play(kHeader +
+                  "STARTUPACTION=SetVar \"[Order]\" \"[Order]S\"\n"
+                  "NEWPAGE=Un\n"
+                  "PGENTERACTION=\n"
+                  "  SetVar \"[Order]\" \"[Order]E1\"\n"
+                  "  GotoPage \"Deux\"\n"
+                  "NEWPAGE=Deux\n"
+                  "PGENTERACTION=\n"
+                  "  SetVar \"[Order]\" \"[Order]E2\"\n"
+                  "  Exit \"\" \"\"\n");
+  EXPECT_EQ(p.status, 0) << p.output;
+  EXPECT_EQ(p.Var("Order"), "SE1E2");
+  EXPECT_EQ(p.Runs(), (std::vector<std::string>{"52:", "50:Un", "50:Deux"}));
+}
+
+TEST(Publication, PageChangeOrderDeferredAndImmediate) {
+  // A GotoPage followed only by comments and labels waits for the end of the enter script; one
+  // followed by commands happens at once, and the rest of the script runs afterwards.
+  Played p = Play(kHeader +
+                  "PAGECHANGEACTION=SetVar \"[Order]\" \"[Order] change([PageChangeName])\"\n"
+                  "NEWPAGE=Un\n"
+                  "PGENTERACTION=\n"
+                  "  SetVar \"[Order]\" \"[Order] enter1\"\n"
+                  "  GotoPage \"deux\"\n"
+                  "  . a comment\n"
+                  "  :Label\n"
+                  "PGEXITACTION=SetVar \"[Order]\" \"[Order] exit1\"\n"
+                  "NEWPAGE=Deux\n"
+                  "PGENTERACTION=\n"
+                  "  SetVar \"[Order]\" \"[Order] enter2\"\n"
+                  "  If \"[Done]\" \"=\" \"\"\n"
+                  "    SetVar \"[Done]\" \"1\"\n"
+                  "    GotoPage \"Trois\"\n"
+                  "    SetVar \"[Order]\" \"[Order] after\"\n"
+                  "    Exit \"\" \"\"\n"
+                  "  Endif\n"
+                  "NEWPAGE=Trois\n"
+                  "PGENTERACTION=SetVar \"[Order]\" \"[Order] enter3\"\n");
+  EXPECT_EQ(p.status, 0) << p.output;
+  EXPECT_EQ(p.Var("Order"), " enter1 change(Deux) exit1 enter2 change(Trois) enter3 after");
+}
+
+TEST(Publication, ChangeScriptCancelsOrRedirects) {
+  Played p = Play(kHeader +
+                  "PAGECHANGEACTION=\n"
+                  "  If \"[PageChangeName]\" \"=\" \"Deux\"\n"
+                  "    SetVar \"[PageChangeName]\" \"\"\n"
+                  "  Endif\n"
+                  "  If \"[PageChangeName]\" \"=\" \"Trois\"\n"
+                  "    SetVar \"[PageChangeName]\" \"Quatre\"\n"
+                  "  Endif\n"
+                  "NEWPAGE=Un\n"
+                  "PGENTERACTION=\n"
+                  "  GotoPage \"Deux\"\n"
+                  "  SetVar \"[After2]\" \"[PageTitle]\"\n"
+                  "  GotoNextPage\n"
+                  "  GotoPage \"Trois\"\n"
+                  "  SetVar \"[Never]\" \"1\"\n"
+                  "NEWPAGE=Deux\n"
+                  "NEWPAGE=Trois\n"
+                  "NEWPAGE=Quatre\n"
+                  "PGENTERACTION=\n"
+                  "  SetVar \"[Arrived]\" \"[PageTitle]\"\n"
+                  "  Exit \"\" \"\"\n");
+  EXPECT_EQ(p.status, 0) << p.output;
+  EXPECT_EQ(p.Var("After2"), "Un");   // cancelled
+  EXPECT_EQ(p.Var("Arrived"), "Quatre");
+}
+
+TEST(Publication, HistoryKeeps25AndReturnWalksBack) {
+  // 30 changes forward, then back as far as the history goes.
+  std::string src = kHeader +
+                    "STARTUPACTION=\n"
+                    "  While \"[PageNumber]\" \"<\" \"31\"\n"
+                    "    GotoNextPage\n"
+                    "  ENDWHILE\n"
+                    "  While \"[R]\" \"<\" \"26\"\n"
+                    "    SetVar \"[R]\" \"[R]+1\"\n"
+                    "    ReturnToPage\n"
+                    "    SetVar \"[Back]\" \"[Back],[PageNumber]\"\n"
+                    "  ENDWHILE\n"
+                    "  Exit \"\" \"\"\n";
+  for (int i = 1; i <= 31; ++i) src += "NEWPAGE=P" + std::to_string(i) + "\n";
+  Played p = Play(src);
+  EXPECT_EQ(p.status, 0) << p.output;
+  std::string expected;
+  for (int i = 30; i >= 6; --i) expected += "," + std::to_string(i);
+  EXPECT_EQ(p.Var("Back"), expected + ",6");  // the 26th return finds the history empty
+}
+
+TEST(Publication, NavigationEdgesAndRefusals) {
+  Played p = Play(kHeader +
+                  "STARTUPACTION=\n"
+                  "  GotoPrevPage\n"
+                  "  SetVar \"[AfterPrev]\" \"[PageNumber]\"\n"
+                  "  GotoPage \"Nulle part\"\n"
+                  "  SetVar \"[NotReached]\" \"1\"\n"
+                  "NEWPAGE=Un\n"
+                  "PGENTERACTION=GotoPage \"DEUX\"\n"
+                  "PGEXITACTION=\n"
+                  "  GotoPage \"Un\"\n"
+                  "  SetVar \"[NotReached]\" \"2\"\n"
+                  "NEWPAGE=Deux\n"
+                  "PGENTERACTION=\n"
+                  "  GotoNextPage\n"
+                  "  SetVar \"[AfterNext]\" \"[PageNumber]\"\n"
+                  "  Exit \"\" \"\"\n",
+                  WithAnswers("1;1"));
+  EXPECT_EQ(p.status, 0) << p.output;
+  EXPECT_EQ(p.Var("AfterPrev"), "1");
+  EXPECT_EQ(p.Var("AfterNext"), "2");
+  EXPECT_FALSE(p.Var("NotReached"));
+  EXPECT_NE(p.output.find("GOTOPAGE"), std::string::npos) << p.output;
+  EXPECT_NE(p.output.find("Cette page n'existe pas."), std::string::npos) << p.output;
+  EXPECT_NE(p.output.find("Les actions de changement de page ne sont pas autoris\xC3\xA9" "es ici."), std::string::npos)
+      << p.output;
+}
+
+TEST(Publication, ShutdownScriptMayKeepThePublicationOpen) {
+  Played p = Play(kHeader +
+                  "SHUTDOWNACTION=\n"
+                  "  SetVar \"[Sources]\" \"[Sources] [ShutdownSource]\"\n"
+                  "  SetVar \"[Tries]\" \"[Tries]+1\"\n"
+                  "  If \"[Tries]\" \"<\" \"2\"\n"
+                  "    SetVar \"[ShutdownStatus]\" \"non\"\n"
+                  "  Endif\n"
+                  "NEWPAGE=Un\n"
+                  "PGENTERACTION=\n"
+                  "  Exit \"\" \"\"\n"
+                  "  SetVar \"[Status]\" \"[ShutdownStatus]|[ShutdownSource]\"\n"
+                  "  Exit \"Quitter\" \"Vraiment ?\"\n"
+                  "PGEXITACTION=SetVar \"[ExitRan]\" \"yes\"\n",
+                  WithAnswers("1"));
+  EXPECT_EQ(p.status, 0) << p.output;
+  EXPECT_EQ(p.Var("Sources"), " Ludora Ludora");
+  EXPECT_EQ(p.Var("Status"), "|");  // both cleared after the shutdown script
+  EXPECT_EQ(p.Var("ExitRan"), "yes");
+  EXPECT_NE(p.output.find("Vraiment ?"), std::string::npos);
+}
+
+TEST(Publication, StartPageOptions) {
+  std::string src = kHeader +
+                    "MASTERPAGE\n"
+                    "NEWPAGE=Un\nPGENTERACTION=\n  SetVar \"[Start]\" \"[PageTitle]\"\n  Exit \"\" \"\"\n"
+                    "NEWPAGE=Config\nPGENTERACTION=\n  SetVar \"[Start]\" \"[PageTitle]\"\n  Exit \"\" \"\"\n"
+                    "NEWPAGE=Fin\nPGENTERACTION=\n  SetVar \"[Start]\" \"[PageTitle]\"\n  Exit \"\" \"\"\n";
+  EXPECT_EQ(Play(src).Var("Start"), "Un");
+  EXPECT_EQ(Play(src, WithArgs("/kfin")).Var("Start"), "Fin");
+  EXPECT_EQ(Play(src, WithArgs("-KInconnue")).Var("Start"), "Un");
+}
+
+TEST(Publication, SlideShowVisitsThePagesAndCallsTheEndSubroutine) {
+  Played p = Play(kHeader +
+                  "SUBROUTINEACTION=\n"
+                  "  :Fini\n"
+                  "  SetVar \"[Ended]\" \"[Seen]\"\n"
+                  "  Exit \"\" \"\"\n"
+                  "  Return\n"
+                  "NEWPAGE=Un\n"
+                  "PGENTERACTION=\n"
+                  "  SetVar \"[Seen]\" \"[Seen]1\"\n"
+                  "  If \"[Started]\" \"=\" \"\"\n"
+                  "    SetVar \"[Started]\" \"1\"\n"
+                  "    StartSlideShow \"Trois|Deux|un\" \"100\" \"\" \"Fini\"\n"
+                  "  Endif\n"
+                  "NEWPAGE=Deux\nPGENTERACTION=SetVar \"[Seen]\" \"[Seen]2\"\n"
+                  "NEWPAGE=Trois\nPGENTERACTION=SetVar \"[Seen]\" \"[Seen]3\"\n");
+  EXPECT_EQ(p.status, 0) << p.output;
+  EXPECT_EQ(p.Var("Ended"), "1321");
+}
+
+TEST(Publication, StartFailures) {
+  TempDir dir;
+  // No BUILD= line.
+  Played p = PlayFile(dir, Pack(dir, "TITLE=Sans build\nNEWPAGE=Un\n", {}));
+  EXPECT_NE(p.status, 0);
+  EXPECT_NE(p.output.find("Impossible d'acc\xC3\xA9" "der \xC3\xA0 des donn\xC3\xA9" "es de ressources."), std::string::npos)
+      << p.output;
+  // A damaged container.
+  std::string good = ReadFileBytes(Pack(dir, kHeader + "NEWPAGE=Un\n", {}));
+  WriteFileBytes(dir.file("bad.pub"), good.substr(0, good.size() / 2) + "junk" + good.substr(good.size() / 2 + 4));
+  p = PlayFile(dir, dir.file("bad.pub"));
+  EXPECT_NE(p.status, 0);
+  EXPECT_NE(p.output.find("Le fichier est peut-\xC3\xAAtre endommag\xC3\xA9."), std::string::npos) << p.output;
+  // The generic player without a file.
+  p = PlayFile(dir, dir.file("missing.pub"));
+  EXPECT_NE(p.status, 0);
+  EXPECT_NE(p.output.find("Ce n'est pas une application ! Essayez un autre fichier EXE."), std::string::npos);
+}
