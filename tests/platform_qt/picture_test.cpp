@@ -450,6 +450,11 @@ TEST_F(PictureTest, AnimatedGifFramesComposeAndPlayWithTheirTiming) {
   EXPECT_EQ(shown, (std::vector<int>{1, 2, 0, 1, 2}));
   EXPECT_FALSE(anim.isRunning());
   EXPECT_EQ(anim.currentFrame(), 2);  // stays on the last frame
+  shown.clear();
+  done = false;
+  anim.Start();  // a finished run starts over
+  while (!done && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0, 1, 2}));
   anim.Rewind();
   EXPECT_EQ(anim.currentFrame(), 0);
   EXPECT_TRUE(Near(anim.currentImage(), 3, 3, kRed));

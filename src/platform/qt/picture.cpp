@@ -358,7 +358,13 @@ QImage PictureAnimation::currentImage() const {
 
 void PictureAnimation::Start() {
   if (!picture_ || !picture_->isAnimated() || timer_.isActive()) return;
-  if (loops_ && loopsDone_ >= loops_) loopsDone_ = 0;  // a new run after a finished one
+  if (loops_ && loopsDone_ >= loops_) {  // a new run after a finished one starts over
+    loopsDone_ = 0;
+    if (current_ != 0) {
+      current_ = 0;
+      emit frameChanged(0);
+    }
+  }
   timer_.start(picture_->frameDelay(current_));
 }
 

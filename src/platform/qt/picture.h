@@ -111,7 +111,7 @@ class PictureAnimation : public QObject {
 
   // loops: 0 plays for ever; n stops after n loops, on the last frame.
   void SetLoops(int loops) { loops_ = loops < 0 ? -loops : loops; }
-  void Start();      // from the current frame
+  void Start();      // from the current frame (from the first after a finished run)
   void Stop();       // pauses on the current frame
   void Rewind();     // back to the first frame (stays stopped or running)
   bool isRunning() const { return timer_.isActive(); }

@@ -1,4 +1,5 @@
 // The picture cache: at most CACHESIZE decoded pictures, the least recently used dropped first.
+// Used from the interface thread only.
 #pragma once
 
 #include <QString>
