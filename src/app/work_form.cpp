@@ -29,6 +29,7 @@
 #include "pages/qt/page_list.h"
 #include "pages/qt/picturesource.h"
 #include "pages/qt/qt_text.h"
+#include "platform/qt/picture_cache.h"
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
 #include "platform/core/registry_store.h"
@@ -112,7 +113,7 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   instance_ = std::make_unique<InstanceServer>(ExecutableBaseName(commandLine_.executable), this);
   services_ = std::make_unique<WindowServices>(*instance_, commandLine_);
   container_.SetServices(services_.get());
-  pictures_ = std::make_unique<FilePictureSource>(&container_);
+  pictures_ = std::make_unique<CachedPictureSource>(&container_);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setAlignment(Qt::AlignCenter);
@@ -243,6 +244,7 @@ int TWorkForm::Create() {
   if (container_.header().debugging()) container_.SetEmbeddedFiles(s.embeddedFiles);
 
   container_.RegisterFonts();
+  SharedPictureCache().SetCapacity(s.cacheSize);
   // Subroutine labels.
   subroutineNames_.clear();
   for (const auto& line : engine_->Parse(s.subroutineAction)->lines)

@@ -95,10 +95,11 @@ int Check(const Args& args) {
     int i = pub.FindPageByName(name);
     return i > 0;
   };
-  // Script properties of objects: every property the reader fills with a script.
+  // Action scripts of objects (ClickAction, DropAction...). Texts and hints travel like scripts
+  // but are captions and list items, not commands.
   std::unordered_set<std::string_view> scriptProps;
   for (const ObjectKeyRule& rule : ObjectKeyRules())
-    if (rule.rule == PropRule::kScript) scriptProps.insert(rule.property);
+    if (rule.rule == PropRule::kScript && rule.property.ends_with("Action")) scriptProps.insert(rule.property);
 
   Checker k(pub, ctx);
   const PublicationSettings& s = pub.settings;
