@@ -2,6 +2,8 @@
 // read back from the trace (script runs, executed lines, variable changes, errors).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <regex>
 
 #include "common/test_util.h"
@@ -268,4 +270,38 @@ TEST(Publication, StartFailures) {
   p = PlayFile(dir, dir.file("missing.pub"));
   EXPECT_NE(p.status, 0);
   EXPECT_NE(p.output.find("Ce n'est pas une application ! Essayez un autre fichier EXE."), std::string::npos);
+}
+
+TEST(Publication, SecondStartHandsItsCommandLineToTheFirst) {
+  TempDir dir;
+  PackOptions pack;
+  pack.singleInstance = true;
+  std::string file = Pack(dir,
+                          kHeader +
+                              "SUBROUTINEACTION=\n"
+                              "  :CommandLine_OnChange\n"
+                              "  SetVar \"[Received]\" \"[CommandLine]\"\n"
+                              "  Return\n"
+                              "NEWPAGE=Un\n"
+                              "PGENTERACTION=SetVar \"[Score]\" \"42\"\n",
+                          pack);
+  // A copy that died without closing its socket does not stop the next start.
+  std::string socket = dir.path() + "/ludora-" + std::to_string(::getuid()) + "-DEZADA5";
+  WriteFileBytes(socket, "");
+  std::string env = "cd " + dir.path() + " && export TMPDIR=" + dir.path() + " QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" +
+                    dir.path() + " LUDORA_DIALOG_ANSWERS=; ";
+  std::string player = BinaryDir() + "/bin/DEZada5 /R " + file;
+  std::string tool = std::string(BinaryDir()) + "/bin/ludora-tool execute DEZada5";
+  std::string script = env + "LUDORA_TRACE=" + dir.file("first") + " timeout 30 " + player + " & first=$!; " +
+                       "for i in $(seq 100); do grep -q 'Score' " + dir.file("first") + " 2>/dev/null && break; sleep 0.1; done; " +
+                       "LUDORA_TRACE=" + dir.file("second") + " timeout 30 " + player + " /Kdeux autre; echo second=$?; " +
+                       "sleep 0.5; " + tool + " '[Score]|[Received]'; " + tool + " 'Exit \"\" \"\"'; wait $first; echo first=$?";
+  std::string out;
+  RunCommand("bash -c '" + std::regex_replace(script, std::regex("'"), "'\\''") + "' 2>&1", &out);
+  EXPECT_NE(out.find("second=0"), std::string::npos) << out;
+  EXPECT_NE(out.find("42|"), std::string::npos) << out;
+  EXPECT_NE(out.find("DEZada5\r/Kdeux\rautre"), std::string::npos) << out;
+  EXPECT_NE(out.find("first=0"), std::string::npos) << out;
+  // The second copy ran no script at all.
+  EXPECT_EQ(ReadFileBytes(dir.file("second")).find("run "), std::string::npos);
 }

@@ -12,6 +12,7 @@ using Args = std::vector<std::string>;
 int Pack(const Args& args);
 int List(const Args& args);
 int Extract(const Args& args);
+int Execute(const Args& args);
 // Settings, menus, pages, objects and scripts of a packed publication; --pages: one line per page.
 int Dump(const Args& args);
 // Every script of a packed publication checked without running it; status 1 when problems
