@@ -1,0 +1,124 @@
+// Whole-process figures of the player, offscreen:
+//  - time from process start to the first page shown (the start-up script then exits) for a
+//    publication of 500 pages with 40 simple objects each, against a bare Qt window started and
+//    shown the same way, with the peak memory of both;
+//  - the time of one page change without transition between two pages of 100 objects.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "startup/container_writer.h"
+#include "tools/core/source_form.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sample {
+  double seconds = 0;
+  long peakKb = 0;
+  int status = 0;
+};
+
+Sample Run(const std::vector<std::string>& argv) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    FILE* devnull = std::fopen("/dev/null", "w");
+    ::dup2(fileno(devnull), 2);
+    ::execv(args[0], args.data());
+    std::_Exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  Sample s;
+  s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  s.peakKb = usage.ru_maxrss;
+  s.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return s;
+}
+
+// Best of n runs (the least disturbed one).
+Sample Best(const std::vector<std::string>& argv, int n) {
+  Sample best;
+  best.seconds = 1e9;
+  for (int i = 0; i < n; ++i) {
+    Sample s = Run(argv);
+    if (s.status != 0) {
+      std::fprintf(stderr, "%s exited with %d\n", argv[0].c_str(), s.status);
+      std::exit(1);
+    }
+    if (s.seconds < best.seconds) best = s;
+  }
+  return best;
+}
+
+std::string Objects(int count) {
+  std::string s;
+  for (int o = 0; o < count; ++o) {
+    s += "OBJECTTYPE=" + std::string(o % 2 ? "5" : "6") + "\nNAME=O" + std::to_string(o) + "\nX=" +
+         std::to_string(10 + (o % 10) * 60) + "\nY=" + std::to_string(10 + (o / 10) * 40) +
+         "\nW=50\nH=30\nFILLCOLOR=" + std::to_string(o * 4097) + "\nFILLPATTERN=" + std::to_string(o % 5) + "\n";
+  }
+  return s;
+}
+
+std::string Pack(const fs::path& dir, const std::string& name, const std::string& source) {
+  std::vector<ludora::PackEntry> entries{{"RUNTIME.PUB", 1, ludora::tool::SourceToPublicationText(source), false}};
+  fs::path file = dir / name;
+  std::ofstream(file, std::ios::binary) << ludora::BuildContainer(entries, {});
+  return file.string();
+}
+
+}  // namespace
+
+int main() {
+  fs::path dir = fs::temp_directory_path() / ("ludora-player-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string bin = LUDORA_BIN_DIR;
+  const std::string player = bin + "/DEZada5";
+
+  std::string big = "TITLE=Bench\nBUILD=1\nSTARTUPACTION=Exit \"\" \"\"\n";
+  const std::string objects40 = Objects(40);
+  for (int p = 1; p <= 500; ++p) big += "NEWPAGE=P" + std::to_string(p) + "\n" + objects40;
+  std::string bigFile = Pack(dir, "big.pub", big);
+
+  Sample bare = Best({bin + "/bare_window"}, 5);
+  Sample start = Best({player, "/R", bigFile}, 5);
+  std::printf("start-up to the first page, 500 pages x 40 objects: %.3f s, peak %ld MB\n", start.seconds,
+              start.peakKb / 1024);
+  std::printf("bare Qt window shown:                              %.3f s, peak %ld MB\n", bare.seconds,
+              bare.peakKb / 1024);
+  std::printf("ratio: %.2f\n", start.seconds / bare.seconds);
+
+  // Page changes: the start-up script flips between two pages of 100 objects n times.
+  auto flips = [&](int n) {
+    std::string src = "TITLE=Flip\nBUILD=1\nSTARTUPACTION=\n  While \"[i]\" \"<\" \"" + std::to_string(n) +
+                      "\"\n    SetVar \"[i]\" \"[i]+1\"\n    GotoPage \"B\"\n    GotoPage \"A\"\n  ENDWHILE\n  Exit \"\" \"\"\n";
+    const std::string objects100 = Objects(100);
+    src += "NEWPAGE=A\n" + objects100 + "NEWPAGE=B\n" + objects100;
+    return Best({player, "/R", Pack(dir, "flip" + std::to_string(n) + ".pub", src)}, 3).seconds;
+  };
+  const int n = 500;
+  double none = flips(0), many = flips(n);
+  std::printf("page change without transition, 100 objects: %.3f ms\n", (many - none) * 1000.0 / (2 * n));
+
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}
