@@ -32,6 +32,7 @@ std::string InstanceServer::SocketName(const std::string& name) {
 }
 
 bool InstanceServer::HandOverOrListen(int paramCount, const std::string& text) {
+  if (server_) return false;  // this copy listens already (a publication replaced in place)
   QString socketName = QString::fromStdString(SocketName(name_));
   {
     QLocalSocket probe;

@@ -185,9 +185,11 @@ std::string TWorkForm::ResolvedImage(const std::string& name) {
 // ---------------------------------------------------------------------------------------------
 // Start-up
 
-int TWorkForm::Create() {
+int TWorkForm::Create(bool replacing) {
   creating_ = starting_ = true;
   closing_ = false;
+  firstPaintDone_ = false;
+  startupRan_ = false;
   pendingPageChanges_ = 0;
   pub_ = Publication();
 
@@ -198,7 +200,7 @@ int TWorkForm::Create() {
 
   const std::string& file = commandLine_.publicationFile;
   container_.SetPublicationFolder(ExtractFilePath(file));
-  int code = container_.OpenContainer(file);
+  int code = container_.OpenContainer(file, replacing);
   if (code == kContainerSecondInstance) return -1;
 
   std::unique_ptr<QSplashScreen> splash;
@@ -217,6 +219,11 @@ int TWorkForm::Create() {
   }
   if (code != kContainerOk) {
     splash.reset();
+    if (replacing) {
+      hide();
+      if (!(chainOptions_ & 2)) engine_->vars().ClearAll();
+      QApplication::processEvents();
+    }
     std::string text = "Impossible d'acc\xE9" "der \xE0 des donn\xE9" "es de ressources.\r\r";
     text += code == kContainerNoMemory ? std::string("Pas assez de m\xE9moire !") : std::string(kReadErrorText);
     std::string title = pub_.settings.title.empty() ? ExecutableBaseName(commandLine_.executable) : pub_.settings.title;
@@ -789,6 +796,80 @@ bool TWorkForm::CloseQuery() {
   closing_ = true;
   engine_->NewGeneration();
   return true;
+}
+
+// RunLudora: the running publication is closed as at the end of a run and another one is
+// started in the same window.
+void TWorkForm::RunLudora(TActionEval& eval) {
+  std::string file = eval.param(1);
+  const std::string& options = eval.param(2);
+  auto exists = [](const std::string& f) { return FileExistsNative(ToNativePath(f)); };
+  std::string path = file;
+  if (ExtractFilePath(file).empty() || !exists(file)) {
+    path = JoinPath(ExtractFilePath(commandLine_.publicationFile), ExtractFileName(file));
+    if (!exists(path)) {
+      path.clear();
+      const char* env = std::getenv("PATH");
+      std::string dirs = env ? env : "";
+      std::size_t pos = 0;
+      while (path.empty() && pos <= dirs.size()) {
+        std::size_t colon = dirs.find(':', pos);
+        std::string candidate = JoinPath(FromNativePath(dirs.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos)),
+                                         ExtractFileName(file));
+        if (exists(candidate)) path = candidate;
+        if (colon == std::string::npos) break;
+        pos = colon + 1;
+      }
+    }
+    if (path.empty()) {
+      std::string text = "Fichier introuvable !";
+      engine_->vars().SetLastError(text);
+      if (engine_->showErrors()) ShowErrorBox(text);
+      return;
+    }
+  }
+  replacing_ = true;
+  chainOptions_ = (pub_.settings.windowStyle == 1 || pub_.settings.windowStyle == 3 ? 1 : 0) |
+                  (AnsiFindText(options, "CLEARVARS") != std::string_view::npos ? 2 : 0) |
+                  (AnsiFindText(options, "CLOSEWINDOWS") != std::string_view::npos ? 4 : 0);
+  if (!CloseQuery()) {
+    replacing_ = false;
+    chainOptions_ = 0;
+    return;
+  }
+  FinishClose();
+  if (!(chainOptions_ & 1)) pageList_->hide();
+  FreePublication();
+  if (chainOptions_ & 2) engine_->vars().ClearAll();
+  engine_->commands().RemovePluginGroups();
+  commandLine_.publicationFile = path;
+  int rc = Create(true);
+  if (rc != 0) {
+    QApplication::exit(rc);
+  } else {
+    pageList_->show();
+    ShowAtStart();
+    if (isVisible()) QMetaObject::invokeMethod(this, [this] { FirstPaint(); }, Qt::QueuedConnection);
+    firstPaintDone_ = isVisible();
+  }
+  replacing_ = false;
+  chainOptions_ = 0;
+}
+
+void TWorkForm::FreePublication() {
+  StopSlideShow();
+  pageList_->RemoveAllPages();
+  backgrounds_.clear();
+  current_ = nullptr;
+  setMenuBar(new QMenuBar);  // the old bar goes with its menus, which point into the old text
+  if (tray_) {
+    tray_->hide();
+    tray_->deleteLater();
+    tray_ = nullptr;
+  }
+  history_.clear();
+  deferred_.clear();
+  subroutineNames_.clear();
 }
 
 void TWorkForm::FinishClose() {

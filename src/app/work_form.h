@@ -60,7 +60,7 @@ class TWorkForm : public QMainWindow, public ScriptHost {
   // Start-up: opens the container, reads the publication, prepares the pages and chooses the
   // start page. Returns 0 when the window may be shown, else the exit status (the failure was
   // reported), or -1 when this copy handed its command line to a running one.
-  int Create();
+  int Create(bool replacing = false);
   // Shows the window as a first start does (the first paint then shows the start page).
   void ShowAtStart();
 
@@ -125,6 +125,8 @@ class TWorkForm : public QMainWindow, public ScriptHost {
   void BuildMenus();
   void FirstPaint();
   bool CloseQuery();
+  void RunLudora(TActionEval& eval);
+  void FreePublication();
   void FinishClose();
   void PageListPageChange(int newIndex, bool& allow);
   void SyncMasterPage(int index);
@@ -165,6 +167,8 @@ class TWorkForm : public QMainWindow, public ScriptHost {
   bool starting_ = true;
   bool closing_ = false;
   bool closeAccepted_ = false;
+  bool replacing_ = false;
+  int chainOptions_ = 0;  // 1 full-screen style, 2 CLEARVARS, 4 CLOSEWINDOWS
   bool startupRan_ = false;
   bool firstPaintDone_ = false;
   int shutdownSource_ = 0;

@@ -190,6 +190,7 @@ bool TWorkForm::RunCommand(TActionEval& eval) {
       return true;
     }
     case Cmd::AlertBox: AlertBox(eval.param(1), eval.param(2)); return true;
+    case Cmd::RunLudora: RunLudora(eval); return true;
     case Cmd::MessageBox: {
       int answer = ShowQuery(eval.param(1), eval.param(2), eval.param(3), ResolvedImage(s.msgBoxImage), dialogStyle(), this);
       engine_->vars().SetVariable(eval.param(4), std::to_string(answer));

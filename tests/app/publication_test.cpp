@@ -305,3 +305,53 @@ TEST(Publication, SecondStartHandsItsCommandLineToTheFirst) {
   // The second copy ran no script at all.
   EXPECT_EQ(ReadFileBytes(dir.file("second")).find("run "), std::string::npos);
 }
+
+TEST(Publication, RunLudoraReplacesThePublicationInPlace) {
+  for (bool clear : {false, true}) {
+    SCOPED_TRACE(clear);
+    TempDir dir;
+    TempDir other;  // the second publication lives elsewhere: found by its bare name beside the first
+    std::vector<PackEntry> b{{"RUNTIME.PUB", 1,
+                              tool::SourceToPublicationText(kHeader + "NEWPAGE=Deux\nPGENTERACTION=\n"
+                                                                      "  SetVar \"[Seen]\" \"<[Keep]>\"\n"
+                                                                      "  SetVar \"[Title]\" \"[PageTitle]\"\n"
+                                                                      "  Exit \"\" \"\"\n"),
+                              false}};
+    WriteFileBytes(dir.file("b.pub"), BuildContainer(b, {}));
+    std::string a = Pack(dir,
+                         kHeader + "NEWPAGE=Un\nPGENTERACTION=\n"
+                                   "  SetVar \"[Keep]\" \"1\"\n"
+                                   "  RunLudora \"nothing.pub\" \"\"\n"
+                                   "  SetVar \"[Missing]\" \"[LastError]\"\n"
+                                   "  RunLudora \"" + other.path() + "/b.pub\" \"" + (clear ? "clearvars" : "") + "\"\n"
+                                   "  SetVar \"[NotAfter]\" \"1\"\n",
+                         {});
+    Played p = PlayFile(dir, a, WithAnswers("1"));
+    EXPECT_EQ(p.status, 0) << p.output;
+    EXPECT_EQ(p.Var("Missing"), "Fichier introuvable !");
+    EXPECT_EQ(p.Var("Title"), "Deux");
+    EXPECT_EQ(p.Var("Seen"), clear ? "<>" : "<1>");
+    EXPECT_FALSE(p.Var("NotAfter"));
+  }
+}
+
+TEST(Publication, ScreenSaverWithoutParametersStartsOnConfig) {
+  TempDir dir;
+  std::vector<PackEntry> entries{
+      {"RUNTIME.PUB", 1,
+       tool::SourceToPublicationText(kHeader + "NEWPAGE=Un\nPGENTERACTION=SetVar \"[Start]\" \"[PageTitle]\"\n"
+                                               "NEWPAGE=Config\nPGENTERACTION=\n  SetVar \"[Start]\" \"[PageTitle]\"\n"
+                                               "  Exit \"\" \"\"\n"),
+       false}};
+  std::string player = ReadFileBytes(BinaryDir() + "/bin/ludora");
+  PackOptions saver;
+  saver.pubMode = 1;
+  WriteFileBytes(dir.file("Saver.SCR"), player + BuildContainer(entries, saver, static_cast<std::int64_t>(player.size())));
+  std::string out;
+  int status = RunCommand("cd " + dir.path() + " && chmod +x Saver.SCR && QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS= "
+                          "LUDORA_TRACE=" + dir.file("trace") + " timeout 30 ./Saver.SCR 2>&1", &out);
+  EXPECT_EQ(status, 0) << out;
+  Played p;
+  p.trace = ReadFileBytes(dir.file("trace"));
+  EXPECT_EQ(p.Var("Start"), "Config");
+}
