@@ -8,20 +8,15 @@
 #include <cstdlib>
 
 #include "app/dialogs.h"
+#include "common/qt_app.h"
 
 using namespace ludora;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "dialogs_test";
-char* argv[] = {arg0, nullptr};
-
 class Dialogs : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { test::EnsureQtApp(); }
   void TearDown() override { ::unsetenv("LUDORA_DIALOG_ANSWERS"); }
   void Answers(const char* list) {
     ::setenv("LUDORA_DIALOG_ANSWERS", list, 1);
@@ -41,7 +36,9 @@ TEST_F(Dialogs, QueryLayoutButtonsAndIcon) {
     EXPECT_EQ(three.buttons()[i]->width(), w);
     EXPECT_GE(three.buttons()[i]->height(), 25);
     EXPECT_EQ(three.buttons()[i]->y(), three.buttons()[0]->y());
-    if (i) EXPECT_EQ(three.buttons()[i]->x(), three.buttons()[i - 1]->x() + w + 8);
+    if (i) {
+      EXPECT_EQ(three.buttons()[i]->x(), three.buttons()[i - 1]->x() + w + 8);
+    }
   }
   EXPECT_GE(w, 45);
   EXPECT_EQ(three.buttons()[2]->text(), QString::fromUtf8("Peut-\xC3\xAAtre"));

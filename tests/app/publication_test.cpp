@@ -355,3 +355,25 @@ TEST(Publication, ScreenSaverWithoutParametersStartsOnConfig) {
   p.trace = ReadFileBytes(dir.file("trace"));
   EXPECT_EQ(p.Var("Start"), "Config");
 }
+
+TEST(Publication, PasswordsAndTheIdleAction) {
+  std::string start = kHeader + "STARTPASSWORD=Secret\nNEWPAGE=Un\nPGENTERACTION=\n  SetVar \"[Ran]\" \"1\"\n  Exit \"\" \"\"\n";
+  Played wrong = Play(start, WithAnswers("faux;1"));
+  EXPECT_NE(wrong.status, 0);
+  EXPECT_FALSE(wrong.Var("Ran"));
+  Played right = Play(start, WithAnswers("SECRET"));
+  EXPECT_EQ(right.status, 0) << right.output;
+  EXPECT_EQ(right.Var("Ran"), "1");
+
+  Played exit = Play(kHeader + "EXITPASSWORD=Secret\nNEWPAGE=Un\nPGENTERACTION=\n  Exit \"\" \"\"\n"
+                               "  SetVar \"[StillOpen]\" \"1\"\n  Exit \"\" \"\"\n  SetVar \"[Never]\" \"1\"\n",
+                     WithAnswers("faux;1;secret"));
+  EXPECT_EQ(exit.status, 0) << exit.output;
+  EXPECT_EQ(exit.Var("StillOpen"), "1");
+  EXPECT_FALSE(exit.Var("Never"));
+
+  Played idle = Play(kHeader + "AUTORETURN=Yes\nRETURNTIME=1\nRETURNACTION=\n  SetVar \"[Idle]\" \"[PageTitle]\"\n"
+                               "  Exit \"\" \"\"\nNEWPAGE=Un\n");
+  EXPECT_EQ(idle.status, 0) << idle.output;
+  EXPECT_EQ(idle.Var("Idle"), "Un");
+}

@@ -8,7 +8,7 @@
 #include "pages/qt/colors.h"
 #include "pages/qt/picturesource.h"
 #include "platform/qt/picture_cache.h"
-#include "qt_app.h"
+#include "common/qt_app.h"
 
 using namespace ludora;
 

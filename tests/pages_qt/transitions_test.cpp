@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "pages/qt/transitions.h"
-#include "qt_app.h"
+#include "common/qt_app.h"
 
 using namespace ludora;
 

@@ -1,4 +1,4 @@
-// One QApplication for the widget tests of this folder (offscreen platform).
+// One QApplication for the widget tests of a test program (offscreen platform).
 #pragma once
 
 #include <QApplication>
@@ -8,7 +8,7 @@ namespace ludora::test {
 inline void EnsureQtApp() {
   if (QCoreApplication::instance()) return;
   static int argc = 1;
-  static char name[] = "ludora_pages_qt_tests";
+  static char name[] = "ludora_tests";
   static char* argv[] = {name, nullptr};
   static QApplication app(argc, argv);
 }

@@ -1,0 +1,122 @@
+// The main window in this process, offscreen: keys, window placement, menus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <cstdlib>
+
+#include "app/menus.h"
+#include "app/work_form.h"
+#include "common/qt_app.h"
+#include "common/test_util.h"
+#include "pages/qt/page_list.h"
+#include "startup/container_writer.h"
+#include "tools/core/source_form.h"
+
+using namespace ludora;
+
+namespace {
+
+class WorkForm : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::EnsureQtApp(); }
+  void SetUp() override {
+    ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
+    ::setenv("LUDORA_REGISTRY", dir_.file("registry").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("LUDORA_DIALOG_ANSWERS");
+    ::unsetenv("LUDORA_REGISTRY");
+  }
+
+  std::unique_ptr<TWorkForm> Open(const std::string& source) {
+    std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, tool::SourceToPublicationText(source), false}};
+    std::string file = dir_.file("pub.pub");
+    test::WriteFileBytes(file, BuildContainer(entries, {}));
+    auto form = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));
+    EXPECT_EQ(form->Create(), 0);
+    form->ShowAtStart();
+    QApplication::setActiveWindow(form.get());
+    Settle();
+    return form;
+  }
+  // Lets posted events, the first paint and page changes run.
+  static void Settle(int ms = 300) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  static void Key(TWorkForm& f, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(f.pageList(), &press);
+    Settle(100);
+  }
+
+  test::TempDir dir_;
+};
+
+const char* kPages =
+    "TITLE=Keys\nBUILD=1\nNEWPAGE=Un\nNEWPAGE=Deux\nNEWPAGE=Trois\n";
+
+}  // namespace
+
+TEST_F(WorkForm, PageKeysStopAtTheEnds) {
+  auto f = Open(kPages);
+  ASSERT_EQ(f->shownPage(), 1);
+  const std::pair<int, int> steps[] = {
+      {Qt::Key_PageUp, 1}, {Qt::Key_PageDown, 2}, {Qt::Key_End, 3}, {Qt::Key_PageDown, 3},
+      {Qt::Key_PageUp, 2}, {Qt::Key_Home, 1},
+  };
+  for (auto [key, page] : steps) {
+    Key(*f, key);
+    EXPECT_EQ(f->shownPage(), page) << key;
+  }
+  // Without ALLOWPAGEUPDN= the keys do nothing.
+  f.reset();
+  f = Open(std::string(kPages) + "ALLOWPAGEUPDN=No\n");
+  Key(*f, Qt::Key_PageDown);
+  EXPECT_EQ(f->shownPage(), 1);
+}
+
+TEST_F(WorkForm, PositionPropertiesAndSavedPlacement) {
+  QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  auto f = Open("TITLE=Pos\nBUILD=1\nSCREENWIDTH=320\nSCREENHEIGHT=200\nWINDOWPOS=3\nWINDOWPROPS=13\n"
+                "WINDOWREGKEY=HKEY_CURRENT_USER\\Software\\Demo\\Place\nNEWPAGE=Un\n");
+  EXPECT_EQ(f->pos(), work.topLeft());
+  EXPECT_EQ(f->minimumSize(), f->maximumSize());  // not sizeable
+  EXPECT_FALSE(f->windowFlags() & Qt::WindowMaximizeButtonHint);
+  f->move(work.x() + 40, work.y() + 30);
+  Settle(50);
+  QPoint moved = f->pos();
+  f->close();
+  f.reset();
+  // The next start takes the saved place back.
+  f = Open("TITLE=Pos\nBUILD=1\nSCREENWIDTH=320\nSCREENHEIGHT=200\nWINDOWPOS=8\nWINDOWPROPS=13\n"
+           "WINDOWREGKEY=HKEY_CURRENT_USER\\Software\\Demo\\Place\nNEWPAGE=Un\n");
+  EXPECT_EQ(f->pos(), moved);
+}
+
+TEST_F(WorkForm, MenuItemsFollowTheirVariables) {
+  auto f = Open("TITLE=Menus\nBUILD=1\n"
+                "MENUBEGIN\nMENUNAME=Options\nMENUBEGIN\n"
+                "MENUNAME=Son\nMENUTEXT=Son [Level]\nMENUSTATE=11\nMENUVAR=Sound\nMENUACTION=SetVar \"[Clicked]\" \"[Sound]\"\n"
+                "MENUEND\nMENUEND\nNEWPAGE=Un\n");
+  QList<QAction*> top = f->menuBar()->actions();
+  ASSERT_EQ(top.size(), 1);
+  ASSERT_TRUE(top[0]->menu());
+  auto* item = qobject_cast<MenuItemAction*>(top[0]->menu()->actions().value(0));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->text(), QString("Son "));
+  EXPECT_TRUE(item->isCheckable());
+  EXPECT_FALSE(item->isChecked());
+  f->engine().vars().SetVariable("[Level]", "fort");
+  EXPECT_EQ(item->text(), QString("Son fort"));
+  item->trigger();  // checks the item, then runs its script
+  EXPECT_EQ(f->engine().vars().GetVariableValue("Sound"), "Checked");
+  EXPECT_EQ(f->engine().vars().GetVariableValue("Clicked"), "Checked");
+  f->engine().vars().SetVariable("[Sound]", "False");
+  EXPECT_FALSE(item->isChecked());
+}
