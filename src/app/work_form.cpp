@@ -29,6 +29,7 @@
 #include "pages/qt/page_list.h"
 #include "pages/qt/picturesource.h"
 #include "pages/qt/qt_text.h"
+#include "platform/qt/cursors.h"
 #include "platform/qt/picture_cache.h"
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
@@ -250,6 +251,7 @@ int TWorkForm::Create(bool replacing) {
   container_.SetExtractOptions(s.extractOp);
   if (container_.header().debugging()) container_.SetEmbeddedFiles(s.embeddedFiles);
 
+  LoadCursors();
   container_.RegisterFonts();
   SharedPictureCache().SetCapacity(s.cacheSize);
   // Subroutine labels.
@@ -305,6 +307,24 @@ int TWorkForm::Create(bool replacing) {
                          });
   BuildMenus();
   return 0;
+}
+
+void TWorkForm::LoadCursors() {
+  const PublicationSettings& s = pub_.settings;
+  auto load = [this](const std::string& name) -> std::optional<QCursor> {
+    if (name.empty()) return std::nullopt;
+    Container::Resolved r = container_.ResolveFile(name);
+    if (!r.found) return std::nullopt;
+    std::optional<QCursor> c = LoadCursorFile(ToNativePath(r.path));
+    container_.ReleaseFile(name);
+    return c;
+  };
+  // Without cursor files: the platform's arrow, pointing hand, grabbing hand and busy cursors.
+  cursors_[2] = load(s.appCursor).value_or(QCursor(Qt::ArrowCursor));
+  cursors_[1] = load(s.hotSpotCursor).value_or(QCursor(Qt::PointingHandCursor));
+  cursors_[3] = load(s.dragCursor).value_or(QCursor(Qt::ClosedHandCursor));
+  cursors_[0] = load(s.busyCursor).value_or(QCursor(Qt::WaitCursor));
+  pageList_->setCursor(cursors_[2]);
 }
 
 int TWorkForm::ReadPublication() {

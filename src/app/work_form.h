@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QCursor>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
@@ -105,6 +106,8 @@ class TWorkForm : public QMainWindow, public ScriptHost {
   // The close sequence asks this; the Exit command and the close box set the source first.
   void SetShutdownSource(int source) { shutdownSource_ = source; }
   DialogStyle dialogStyle() const;
+  // Cursor ids of the publication: 1 hot spot, 2 standard, 3 dragging; 0 the busy cursor.
+  const QCursor& Cursor(int id) const { return cursors_[std::clamp(id, 0, 3)]; }
 
  protected:
   bool event(QEvent* e) override;
@@ -185,6 +188,8 @@ class TWorkForm : public QMainWindow, public ScriptHost {
   };
   std::unique_ptr<SlideShow> slideShow_;
   std::vector<std::string> subroutineNames_;
+  QCursor cursors_[4];
+  void LoadCursors();
 };
 
 }  // namespace ludora

@@ -76,7 +76,7 @@ void TWorkForm::ShowPage(int target) {
   if (!pageList_->IsValidPage(target)) return;
   int shown = shownPage();
   TLudoraBackground* targetBg = backgrounds_[static_cast<std::size_t>(target)];
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QApplication::setOverrideCursor(Cursor(0));
   QImage oldSnapshot;
   bool areaVisible = isVisible() && !isMinimized() && pageList_->isVisible();
   if (areaVisible && target != shown && !targetBg->Effect().empty() && current_) {
