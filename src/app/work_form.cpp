@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
@@ -26,10 +27,12 @@
 #include "app/menus.h"
 #include "pages/pubtext.h"
 #include "pages/qt/background.h"
+#include "pages/qt/colors.h"
 #include "pages/qt/page_list.h"
 #include "pages/qt/picturesource.h"
 #include "pages/qt/qt_text.h"
 #include "platform/qt/cursors.h"
+#include "platform/qt/picture.h"
 #include "platform/qt/picture_cache.h"
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
@@ -390,6 +393,7 @@ void TWorkForm::BuildMenus() {
 
 void TWorkForm::ShowAtStart() {
   ApplyWindowGeometry();
+  if (pub_.settings.windowStyle == 2) ApplyWindowShape();
   if (tray_ && pub_.settings.startupAction.empty()) return;  // tray publications start hidden
   const int style = pub_.settings.windowStyle;
   if (style == 1) showFullScreen();
@@ -456,6 +460,20 @@ void TWorkForm::ApplyWindowGeometry() {
     if (!(s.windowProps & 2) && s.windowStyle == 0) setFixedSize(size());
   }
   RestorePlacement();
+}
+
+// The shaped window: the SHAPEFILE= picture's alpha channel, or its pixels other than
+// SHAPETRANSCOLOR=, make the window's region; the client takes the picture's size.
+void TWorkForm::ApplyWindowShape() {
+  const PublicationSettings& s = pub_.settings;
+  if (s.shapeFile.empty()) return;
+  std::shared_ptr<const Picture> picture = SharedPictureCache().LoadByName(s.shapeFile, &container_);
+  if (picture->isNull()) return;
+  QSize size = picture->size();
+  setFixedSize(size);
+  QRegion region = picture->Region(ResolveColor(static_cast<std::uint32_t>(s.shapeTransColor)));
+  // The menu bar, if any, sits above the page area.
+  setMask(region.translated(0, menuBar()->isVisible() ? menuBar()->height() : 0));
 }
 
 // WINDOWREGKEY=: root\key\value holding "left,top,width,height,maximized".
@@ -744,9 +762,20 @@ bool TWorkForm::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
       RestartIdleTimer();
-      if (commandLine_.screenSaverMode == kScreenSaverRun && pub_.settings.mouseExit && e->type() != QEvent::MouseMove) {
-        close();
-        return true;
+      if (commandLine_.screenSaverMode == kScreenSaverRun && pub_.settings.mouseExit) {
+        if (e->type() != QEvent::MouseMove) {
+          close();
+          return true;
+        }
+        // A move ends the screen saver once the pointer leaves the 3 x 3 square around the
+        // position of the previous move; the first move only records the square.
+        QPoint at = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+        bool leaves = lastMouse_ && (std::abs(at.x() - lastMouse_->x()) > 1 || std::abs(at.y() - lastMouse_->y()) > 1);
+        lastMouse_ = at;
+        if (leaves) {
+          close();
+          return true;
+        }
       }
       break;
     default:

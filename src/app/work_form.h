@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,7 @@ class TWorkForm : public QMainWindow, public ScriptHost {
   void BuildPages();
   void ApplyWindowGeometry();
   void RestorePlacement();
+  void ApplyWindowShape();
   void SavePlacement();
   void BuildMenus();
   void FirstPaint();
@@ -189,6 +191,7 @@ class TWorkForm : public QMainWindow, public ScriptHost {
   std::unique_ptr<SlideShow> slideShow_;
   std::vector<std::string> subroutineNames_;
   QCursor cursors_[4];
+  std::optional<QPoint> lastMouse_;  // screen saver: where the pointer last moved
   void LoadCursors();
 };
 
