@@ -146,7 +146,9 @@ TEST_F(EvalTest, SubroutinesAndNestedRuns) {
   host.onCommand = [&](TActionEval& e) {
     deepest = std::max(deepest, e.runNumber());
     int code = engine.RunAction("PlayTone \"1\"", 0, 1, 25, "again");
-    if (code == kErrTooDeep) EXPECT_EQ(LastError(), "Trop de scripts imbriqu\xE9s.");
+    if (code == kErrTooDeep) {
+      EXPECT_EQ(LastError(), "Trop de scripts imbriqu\xE9s.");
+    }
     return true;
   };
   RunLines({"PlayTone \"1\""});
