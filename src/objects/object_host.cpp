@@ -1,0 +1,47 @@
+#include "objects/object_host.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+
+#include "objects/ludora_obj.h"
+#include "platform/qt/picture_cache.h"
+
+namespace ludora {
+
+QCursor ObjectHost::Cursor(int id) {
+  switch (id) {
+    case kCursorHotSpot: return QCursor(Qt::PointingHandCursor);
+    case kCursorDrag: return QCursor(Qt::OpenHandCursor);
+    default: return QCursor(Qt::ArrowCursor);
+  }
+}
+
+std::shared_ptr<const Picture> ObjectHost::LoadPicture(const std::string& fileName) {
+  if (fileName.empty()) return nullptr;
+  return SharedPictureCache().LoadByName(fileName, nullptr);
+}
+
+void ObjectHost::MovePageObject(TLudoraObj* obj, int x, int y) {
+  if (obj) obj->move(x, y);
+}
+
+void ObjectHost::HidePageObject(TLudoraObj* obj) {
+  if (obj) obj->SetVisibleState(false);
+}
+
+void ObjectHost::ShowPageObject(TLudoraObj* obj) {
+  if (obj) obj->SetVisibleState(true);
+}
+
+void ObjectHost::WaitMs(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+}
+
+}  // namespace ludora

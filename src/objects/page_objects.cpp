@@ -1,0 +1,259 @@
+#include "objects/page_objects.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
+#include "objects/buttons.h"
+#include "objects/other_kinds.h"
+#include "objects/shapes.h"
+#include "pages/objecttypes.h"
+#include "pages/qt/background.h"
+#include "platform/core/ansi.h"
+
+namespace ludora {
+
+TLudoraObj* CreateObject(int type, QWidget* parent) {
+  namespace t = objtype;
+  switch (type) {
+    case t::kArticle: return new TLudoraArticle(parent);
+    case t::kPushButton: return new TLudoraPushBtn(parent);
+    case t::kPicture: return new TLudoraPicture(parent);
+    case t::kRect: return new TLudoraRect(parent);
+    case t::kCircle: return new TLudoraCircle(parent);
+    case t::kLine: return new TLudoraLine(parent);
+    case t::kText: return new TLudoraText(parent);
+    case t::kEditField: return new TLudoraEditField(parent);
+    case t::kListBox: return new TLudoraListBox(parent);
+    case t::kComboBox: return new TLudoraComboBox(parent);
+    case t::kCheckBox: return new TLudoraCheckBox(parent);
+    case t::kRadioButton: return new TLudoraRadioBtn(parent);
+    case t::kWebBrowser: return new TLudoraWebBrowser(parent);
+    case t::kTimer: return new TLudoraTimer(parent);
+    case t::kTrackBar: return new TLudoraTrackBar(parent);
+    case t::kRoundRect: return new TLudoraRoundRect(parent);
+    case t::kMediaPlayer: return new TLudoraMediaPlayer(parent);
+    case t::kAnimator: return new TLudoraAnimator(parent);
+    case t::kGroup: return new TLudoraGroup(parent);
+    case t::kContainer: return new TLudoraContainer(parent);
+    case t::kFlash: return new TLudoraFlash(parent);
+    case t::kPolygon: return new TLudoraPolygon(parent);
+    case t::kLinkedArticle: return new TLudoraLinkedArticle(parent);
+    default: return nullptr;
+  }
+}
+
+namespace {
+
+// Applies the model's properties (already under their published names) and ends loading.
+void ApplyProperties(TLudoraObj* obj, const ObjectDesc& desc) {
+  for (const auto& [name, value] : desc.props) {
+    try {
+      obj->SetProperty(name, value);  // a refused value is skipped
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+}  // namespace
+
+int BuildObjects(const std::vector<std::unique_ptr<ObjectDesc>>& objects, QWidget* parent, ObjectHost* host) {
+  struct Level {
+    const std::vector<std::unique_ptr<ObjectDesc>>* list;
+    std::size_t next;
+    QWidget* parent;
+    TLudoraRepositor* holder;  // finished when the level ends
+    int depth;
+    QPoint shift;  // members of blocks nested too deep join an outer holder
+  };
+  std::vector<Level> stack;
+  stack.push_back({&objects, 0, parent, nullptr, 0, QPoint()});
+  std::vector<TLudoraObj*> created;
+  int count = 0;
+  while (!stack.empty()) {
+    Level& lv = stack.back();
+    if (lv.next >= lv.list->size()) {
+      if (lv.holder) lv.holder->LayoutFromMembers();
+      stack.pop_back();
+      continue;
+    }
+    const ObjectDesc& d = *(*lv.list)[lv.next++];
+    TLudoraObj* obj = CreateObject(d.type, lv.parent);
+    if (!obj) continue;
+    ++count;
+    obj->SetHost(host);
+    ApplyProperties(obj, d);
+    if (!lv.shift.isNull()) obj->move(obj->pos() + lv.shift);
+    obj->Loaded();
+    obj->setVisible(obj->VisibleState());
+    created.push_back(obj);
+    if (!d.children.empty()) {
+      auto* holder = qobject_cast<TLudoraRepositor*>(obj);
+      const int depth = lv.depth + 1;
+      QWidget* into = obj;
+      QPoint shift;
+      if (!holder || depth > kMaxObjectNesting) {
+        // Members of a kind that holds nothing, or nested too deep, join this level.
+        into = lv.parent;
+        shift = obj->pos();  // already in that level's coordinates
+        holder = nullptr;
+      }
+      const Level next{&d.children, 0, into, holder, holder ? depth : lv.depth, shift};
+      stack.push_back(next);
+    }
+  }
+  return count;
+}
+
+int BuildPageObjects(const PageDesc& page, TLudoraBackground* background, ObjectHost* host) {
+  if (!background) return 0;
+  return BuildObjects(page.objects, background, host);
+}
+
+void ForEachObject(QWidget* root, const std::function<bool(TLudoraObj*)>& f) {
+  if (!root) return;
+  // Pre-order without recursion: a holder, then its members, then its next sibling.
+  std::vector<std::pair<QObjectList, int>> stack;
+  stack.emplace_back(root->children(), 0);
+  while (!stack.empty()) {
+    auto& [list, i] = stack.back();
+    if (i >= list.size()) {
+      stack.pop_back();
+      continue;
+    }
+    QObject* c = list[i++];
+    auto* obj = qobject_cast<TLudoraObj*>(c);
+    if (!obj) continue;
+    if (!f(obj)) return;
+    if (qobject_cast<TLudoraRepositor*>(obj) || !obj->children().isEmpty()) stack.emplace_back(obj->children(), 0);
+  }
+}
+
+namespace {
+
+void SendToObjects(QWidget* root, const ObjMessage& m) {
+  // Objects may go away while scripts run from a notification.
+  std::vector<QPointer<TLudoraObj>> targets;
+  ForEachObject(root, [&](TLudoraObj* o) {
+    targets.emplace_back(o);
+    return true;
+  });
+  for (auto& o : targets)
+    if (o) o->HandleMessage(m);
+}
+
+}  // namespace
+
+void BroadcastToPage(TLudoraBackground* background, const ObjMessage& m, bool includeMaster) {
+  if (!background) return;
+  QPointer<TLudoraBackground> bg(background);
+  SendToObjects(background, m);
+  if (!includeMaster || !bg) return;
+  TLudoraBackground* master = bg->MasterPage();
+  if (!master || master == bg) return;
+  if (bg->ShowMasterPage()) {
+    SendToObjects(master, m);
+  } else if (m.msg == OM_PAGEEXIT) {
+    // Rectangles of the master page detach the windows they host.
+    std::vector<QPointer<TLudoraObj>> rects;
+    ForEachObject(master, [&](TLudoraObj* o) {
+      if (o->ObjType() == objtype::kRect) rects.emplace_back(o);
+      return true;
+    });
+    for (auto& o : rects)
+      if (o) o->HandleMessage(m);
+  }
+}
+
+void BroadcastToPage(TLudoraBackground* background, int msg, int param, bool includeMaster) {
+  ObjMessage m;
+  m.msg = msg;
+  m.param = param;
+  BroadcastToPage(background, m, includeMaster);
+}
+
+void NotifyPage(TLudoraBackground* background, const std::string& name, const std::string& value) {
+  ObjMessage m;
+  m.msg = OM_VARCHANGED;
+  m.text = AnsiUpperCase(name);
+  m.value = value;
+  BroadcastToPage(background, m, true);
+}
+
+TLudoraObj* FindObjectByName(TLudoraBackground* background, std::string_view name, bool includeMaster) {
+  if (!background || name.empty()) return nullptr;
+  TLudoraObj* found = nullptr;
+  auto look = [&](QWidget* root) {
+    ForEachObject(root, [&](TLudoraObj* o) {
+      if (AnsiSameText(o->Name(), name)) {
+        found = o;
+        return false;
+      }
+      return true;
+    });
+  };
+  look(background);
+  if (!found && includeMaster && background->MasterPage() && background->MasterPage() != background)
+    look(background->MasterPage());
+  return found;
+}
+
+int ShortcutFromKey(int key, Qt::KeyboardModifiers mods) {
+  int vk = 0;
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) vk = 'A' + (key - Qt::Key_A);
+  else if (key >= Qt::Key_0 && key <= Qt::Key_9) vk = '0' + (key - Qt::Key_0);
+  else if (key >= Qt::Key_F1 && key <= Qt::Key_F24) vk = 0x70 + (key - Qt::Key_F1);
+  else {
+    switch (key) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: vk = 0x0D; break;
+      case Qt::Key_Space: vk = 0x20; break;
+      case Qt::Key_Escape: vk = 0x1B; break;
+      case Qt::Key_Tab: vk = 0x09; break;
+      case Qt::Key_Backspace: vk = 0x08; break;
+      case Qt::Key_PageUp: vk = 0x21; break;
+      case Qt::Key_PageDown: vk = 0x22; break;
+      case Qt::Key_End: vk = 0x23; break;
+      case Qt::Key_Home: vk = 0x24; break;
+      case Qt::Key_Left: vk = 0x25; break;
+      case Qt::Key_Up: vk = 0x26; break;
+      case Qt::Key_Right: vk = 0x27; break;
+      case Qt::Key_Down: vk = 0x28; break;
+      case Qt::Key_Insert: vk = 0x2D; break;
+      case Qt::Key_Delete: vk = 0x2E; break;
+      default: return 0;
+    }
+  }
+  if (mods & Qt::ShiftModifier) vk |= 0x2000;
+  if (mods & Qt::ControlModifier) vk |= 0x4000;
+  if (mods & Qt::AltModifier) vk |= 0x8000;
+  return vk;
+}
+
+bool HandleHotKey(TLudoraBackground* background, int shortcut) {
+  if (!background || shortcut == 0) return false;
+  auto offer = [shortcut](QWidget* root) {
+    TLudoraObj* taker = nullptr;
+    ForEachObject(root, [&](TLudoraObj* o) {
+      if (!o->isVisibleTo(root) || !o->isEnabled()) return true;
+      if (o->HotKey() == shortcut) {
+        taker = o;
+        return false;
+      }
+      return true;
+    });
+    if (taker) taker->HotKeyPressed();
+    return taker != nullptr;
+  };
+  if (offer(background)) return true;
+  TLudoraBackground* master = background->MasterPage();
+  return master && master != background && background->ShowMasterPage() && offer(master);
+}
+
+std::string FocusedObjectName() {
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (auto* o = qobject_cast<TLudoraObj*>(w)) return o->Name();
+  return {};
+}
+
+}  // namespace ludora

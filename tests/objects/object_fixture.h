@@ -1,0 +1,140 @@
+// A small player for the object tests: a page background, a script engine and the object host.
+#pragma once
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "objects/page_objects.h"
+#include "pages/pubmodel.h"
+#include "pages/pubtext.h"
+#include "pages/qt/background.h"
+#include "script/engine.h"
+#include "script/host.h"
+#include "script/vars.h"
+
+namespace ludora::test {
+
+inline void EnsureQtApp() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "ludora_objects_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+}
+
+struct ScriptRun {
+  std::string text;
+  int flags;
+  int kind;
+  int type;
+  std::string sender;
+};
+
+class TestHost : public ScriptHost, public ObjectHost {
+ public:
+  TestHost() : engine(*this) {}
+  ScriptEngine engine;
+  TLudoraBackground* page = nullptr;
+  std::vector<ScriptRun> runs;
+  int posted = 0;
+  bool starting = false;
+  bool marquee = false;
+  bool hideOutlines = false;
+  std::vector<std::string> pictureRequests;
+  std::function<void()> onRun;
+
+  Vars& vars() override { return engine.vars(); }
+  int RunScript(const std::string& text, int flags, int kind, int type, const std::string& sender) override {
+    runs.push_back({text, flags, kind, type, sender});
+    if (onRun) onRun();
+    return engine.RunAction(text, flags, kind, type, sender);
+  }
+  void ScriptPosted() override { ++posted; }
+  void ScriptDelivered() override { --posted; }
+  bool IsStarting() override { return starting; }
+  bool ShowMarquee() override { return marquee; }
+  bool HidesOutlines() override { return hideOutlines; }
+  void WaitMs(int) override {}
+  std::shared_ptr<const Picture> LoadPicture(const std::string& name) override {
+    pictureRequests.push_back(name);
+    return ObjectHost::LoadPicture(name);
+  }
+  // ScriptHost
+  void NotifyVariableChanged(const std::string& name, const std::string& value) override {
+    if (page) NotifyPage(page, name, value);
+  }
+  bool HasPostedEvents() override { return posted > 0; }
+  void ProcessEvents() override { QCoreApplication::processEvents(); }
+  std::string Var(const std::string& name) { return engine.vars().GetVariableValue(name); }
+  void SetVar(const std::string& name, const std::string& value) { engine.vars().SetVariable("[" + name + "]", value); }
+};
+
+// The readable source form (one key a line, a script value continuing on lines indented by two
+// blanks) -> publication text (CR LF lines, script lines joined by 0xB6).
+inline std::string PubText(const std::string& source) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < source.size()) {
+    std::size_t end = source.find('\n', pos);
+    if (end == std::string::npos) end = source.size();
+    std::string line = source.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.rfind("  ", 0) == 0) {
+      if (!out.empty() && out.back() != '=') out += '\xB6';
+      out += line.substr(2);
+      continue;
+    }
+    if (!out.empty()) out += "\r\n";
+    out += line;
+  }
+  return out + "\r\n";
+}
+
+// A page of the given size built from publication text (objects only: one NEWPAGE=).
+class PageFixture {
+ public:
+  explicit PageFixture(const std::string& objects, int w = 200, int h = 150, std::uint32_t colour = 0xFFFFFF) {
+    EnsureQtApp();
+    bg = std::make_unique<TLudoraBackground>();
+    bg->resize(w, h);
+    bg->SetColor(colour);
+    host.page = bg.get();
+    ReadPublicationText(PubText("BUILD=1\nNEWPAGE=P\n" + objects), pub);
+    if (pub.pages.size() > 1) BuildPageObjects(pub.pages[1], bg.get(), &host);
+  }
+  ~PageFixture() { host.page = nullptr; }
+
+  template <class T = TLudoraObj>
+  T* Obj(const std::string& name) {
+    return qobject_cast<T*>(FindObjectByName(bg.get(), name));
+  }
+  QImage Render() {
+    QImage img(bg->size(), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    bg->PaintPageTo(&img, 0, 0);
+    return img;
+  }
+  void Broadcast(int msg, int param = 0) { BroadcastToPage(bg.get(), msg, param, true); }
+
+  TestHost host;
+  Publication pub;
+  std::unique_ptr<TLudoraBackground> bg;
+};
+
+inline void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::MouseButtons held = Qt::NoButton) {
+  if (type == QEvent::MouseButtonPress) held |= button;
+  QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+inline QRgb Px(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+}  // namespace ludora::test

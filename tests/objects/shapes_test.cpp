@@ -1,0 +1,281 @@
+// Lines, polygons, pictures, drag and drop, timers.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include "common/test_util.h"
+#include "object_fixture.h"
+#include "objects/other_kinds.h"
+#include "objects/shapes.h"
+
+namespace ludora {
+namespace {
+
+using test::Mouse;
+using test::PageFixture;
+using test::Px;
+
+TEST(Line, WindowPlacementAndArrowHeads) {
+  PageFixture f(
+      "OBJECTTYPE=7\nNAME=H\nX1=10\nY1=10\nX2=100\nY2=10\nLINEWIDTH=1\n"
+      "OBJECTTYPE=7\nNAME=A\nX1=20\nY1=60\nX2=120\nY2=60\nLINEWIDTH=2\nLINECOLOR=255\nENDCAPS=512\n",
+      150, 100, 0xFFFFFF);
+  EXPECT_EQ(f.Obj("H")->geometry(), QRect(10, 10, 90, 2));
+  auto* a = f.Obj<TLudoraLine>("A");
+  EXPECT_EQ(a->EndCap(), lc_Arrow);
+  EXPECT_EQ(a->StartCap(), lc_None);
+  // Head size 4 x (2 + 1) = 12: it reaches 6 pixels above and below the line.
+  const ArrowHead h = MakeArrowHead(QPointF(120, 60), QPointF(20, 60), 2);
+  EXPECT_NEAR(h.left.x(), 108, 1e-9);
+  EXPECT_NEAR(std::abs(h.left.y() - 60), 6, 1e-9);
+  EXPECT_NEAR(h.baseMiddle.x(), 108, 1e-9);
+  EXPECT_TRUE(a->geometry().contains(QRect(19, 54, 101, 12)));
+  const QImage img = f.Render();
+  EXPECT_EQ(Px(img, 50, 60), 0xFF0000u);   // the line
+  EXPECT_EQ(Px(img, 112, 58), 0xFF0000u);  // inside the head, off the line
+  EXPECT_EQ(Px(img, 112, 50), 0xFFFFFFu);  // beside the head
+  EXPECT_EQ(Px(img, 30, 10), 0u);          // the one-pixel line on its row
+  EXPECT_EQ(Px(img, 30, 11), 0xFFFFFFu);
+}
+
+TEST(Polygon, PointsHitTestingAndJunk) {
+  PageFixture f(
+      "OBJECTTYPE=5\nNAME=Under\nX=0\nY=0\nW=100\nH=100\n"
+      "OBJECTTYPE=23\nNAME=Tri\nX=10\nY=10\nW=5\nH=5\nPOINTS=3,0,0,50,0,25,40\nFILLCOLOR=255\n"
+      "OBJECTTYPE=23\nNAME=Junk\nX=0\nY=0\nW=30\nH=20\nPOINTS=x,,;-,9999999999,abc\n"
+      "OBJECTTYPE=23\nNAME=Huge\nX=0\nY=0\nW=30\nH=20\nPOINTS=2000000000,5\n"
+      "OBJECTTYPE=23\nNAME=Plain\nX=0\nY=0\nW=30\nH=20\n");
+  auto* tri = f.Obj<TLudoraPolygon>("Tri");
+  ASSERT_EQ(tri->Points().size(), 3u);
+  EXPECT_EQ(tri->size(), QSize(51, 41));
+  f.bg->show();
+  // Inside the triangle the polygon answers; in the corners the rectangle beneath does.
+  EXPECT_EQ(f.bg->childAt(10 + 25, 10 + 10), tri);
+  EXPECT_EQ(f.bg->childAt(10 + 2, 10 + 38), f.Obj("Under"));
+  EXPECT_EQ(f.bg->childAt(10 + 48, 10 + 38), f.Obj("Under"));
+  EXPECT_TRUE(f.Obj<TLudoraPolygon>("Junk")->Points().empty());
+  EXPECT_LE(f.Obj<TLudoraPolygon>("Huge")->Points().size(), 3u);
+  EXPECT_EQ(ParsePolygonPoints("2,1,2,3").size(), 2u);
+  EXPECT_EQ(ParsePolygonPoints("2,1,2,3")[1], QPoint(3, 0));
+  EXPECT_EQ(f.Obj("Plain")->size(), QSize(30, 20));
+  f.Render();
+  f.bg->hide();
+}
+
+class PictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::EnsureQtApp();
+    // 4 x 2: red, with a blue top-left pixel and a white bottom-left pixel.
+    QImage img(4, 2, QImage::Format_RGB32);
+    img.fill(0xFF0000);
+    img.setPixel(0, 0, 0x0000FF);
+    img.setPixel(0, 1, 0xFFFFFF);
+    ASSERT_TRUE(img.save(QString::fromStdString(dir.file("p.png"))));
+    QImage alpha(4, 4, QImage::Format_ARGB32);
+    alpha.fill(0);
+    alpha.setPixel(1, 1, 0xFF00FF00);
+    ASSERT_TRUE(alpha.save(QString::fromStdString(dir.file("alpha.png"))));
+    test::WriteFileBytes(dir.file("cut.gif"), "GIF89a\x10\x27\x10\x27\x80\x00\x00");
+  }
+  std::string Pic(const std::string& name, const std::string& extra, int x = 0, int y = 0, int w = 12, int h = 8) {
+    return "OBJECTTYPE=4\nNAME=" + name + "\nX=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\nW=" +
+           std::to_string(w) + "\nH=" + std::to_string(h) + "\nLINEWIDTH=0\nFILLCOLOR=65280\nFILENAME=" + dir.file("p.png") +
+           "\n" + extra;
+  }
+  test::TempDir dir;
+};
+
+TEST_F(PictureTest, PaintModes) {
+  PageFixture f(Pic("N", "") + Pic("S", "PICTSTYLE=1\n", 20) + Pic("T", "PICTSTYLE=3\n", 40) +
+                    Pic("Z", "PICTZOOMFACTOR=200\nCENTERED=Yes\n", 60, 0, 12, 8) + Pic("A", "PICTSTYLE=2\n", 80, 0, 12, 8) +
+                    Pic("H", "PICTSTYLE=4\n", 100, 0, 12, 8),
+                120, 10, 0x808080);
+  const QImage img = f.Render();
+  // Normal: top left, natural size, the fill elsewhere.
+  EXPECT_EQ(Px(img, 0, 0), 0x0000FFu);
+  EXPECT_EQ(Px(img, 3, 1), 0xFF0000u);
+  EXPECT_EQ(Px(img, 5, 5), 0x00FF00u);
+  // Stretched 3 x 4 times.
+  EXPECT_EQ(Px(img, 20 + 2, 3), 0x0000FFu);
+  EXPECT_EQ(Px(img, 20 + 3, 3), 0xFF0000u);
+  EXPECT_EQ(Px(img, 20 + 11, 7), 0xFF0000u);
+  // Tiled.
+  EXPECT_EQ(Px(img, 40 + 4, 2), 0x0000FFu);
+  EXPECT_EQ(Px(img, 40 + 8, 4), 0x0000FFu);
+  // Zoomed 200 % and centred: 8 x 4 at (2, 2).
+  EXPECT_EQ(Px(img, 60 + 2, 2), 0x0000FFu);
+  EXPECT_EQ(Px(img, 60 + 3, 3), 0x0000FFu);
+  EXPECT_EQ(Px(img, 60 + 1, 2), 0x00FF00u);
+  // Keeping proportions: 12 x 6 at (0, 1).
+  EXPECT_EQ(Px(img, 80, 0), 0x00FF00u);
+  EXPECT_EQ(Px(img, 80, 1), 0x0000FFu);
+  // Tiles as high as the area (16 x 8), repeated across.
+  EXPECT_EQ(Px(img, 100 + 3, 3), 0x0000FFu);
+  EXPECT_EQ(Px(img, 100 + 4, 3), 0xFF0000u);
+  auto* n = f.Obj<TLudoraPicture>("N");
+  EXPECT_TRUE(n->FileExists());
+  EXPECT_EQ(n->ImageWidth(), 4);
+  EXPECT_EQ(n->ImageHeight(), 2);
+  EXPECT_FALSE(n->HasAlphaMask());
+}
+
+TEST_F(PictureTest, TransparencyOpacityZoomAndBadFiles) {
+  PageFixture f(Pic("T", "PICTTRANSCOLOR=536870912\nFILLPATTERN=1\n") +
+                    "OBJECTTYPE=4\nNAME=Al\nX=20\nY=0\nW=4\nH=4\nLINEWIDTH=0\nFILLPATTERN=1\nFILENAME=" + dir.file("alpha.png") +
+                    "\nOBJECTTYPE=4\nNAME=Cut\nX=30\nY=0\nW=10\nH=8\nLINEWIDTH=1\nFILLCOLOR=255\nFILENAME=" + dir.file("cut.gif") +
+                    "\nOBJECTTYPE=4\nNAME=Gone\nX=40\nY=0\nW=10\nH=8\nFILENAME=nowhere.png\n",
+                60, 10, 0x808080);
+  const QImage img = f.Render();
+  EXPECT_EQ(Px(img, 0, 1), 0x808080u);  // the bottom-left colour lets the page show
+  EXPECT_EQ(Px(img, 0, 0), 0x0000FFu);
+  EXPECT_EQ(Px(img, 6, 6), 0x808080u);  // hollow fill
+  EXPECT_EQ(Px(img, 21, 1), 0x00FF00u);
+  EXPECT_EQ(Px(img, 20, 0), 0x808080u);
+  EXPECT_TRUE(f.Obj<TLudoraPicture>("Al")->HasAlphaMask());
+  auto* cut = f.Obj<TLudoraPicture>("Cut");
+  EXPECT_FALSE(cut->FileExists());
+  EXPECT_EQ(Px(img, 30, 0), 0u);         // its outline
+  EXPECT_EQ(Px(img, 34, 4), 0xFF0000u);  // and fill
+  EXPECT_FALSE(f.Obj<TLudoraPicture>("Gone")->FileExists());
+
+  auto* t = f.Obj<TLudoraPicture>("T");
+  struct Case {
+    int set, zoom;
+  } zooms[] = {{-50, 50}, {5, 10}, {100, 100}, {0, 10}};
+  for (const Case& c : zooms) {
+    t->SetZoomFactor(c.set);
+    EXPECT_EQ(t->ZoomFactor(), c.zoom);
+  }
+  t->SetOpacity(0);
+  EXPECT_EQ(t->Opacity(), 1);
+  t->SetOpacity(300);
+  EXPECT_EQ(t->Opacity(), 255);
+  EXPECT_FALSE(t->SetPaintMode(7));
+}
+
+TEST_F(PictureTest, HalfOpacityBlendsWithThePage) {
+  PageFixture f(Pic("O", "OPACITYEX=128\nFILLPATTERN=1\n"), 20, 10, 0x000000);
+  const QImage img = f.Render();
+  EXPECT_NEAR(qRed(img.pixel(3, 1)), 128, 2);
+  EXPECT_EQ(qGreen(img.pixel(3, 1)), 0);
+}
+
+TEST_F(PictureTest, MousePanningStaysInsideThePicture) {
+  PageFixture f(Pic("P", "PICTMOUSEPAN=Yes\nPICTZOOMFACTOR=500\n", 0, 0, 10, 6));
+  auto* p = f.Obj<TLudoraPicture>("P");  // 20 x 10 zoomed in a 10 x 6 object
+  Mouse(p, QEvent::MouseButtonPress, QPoint(8, 5));
+  Mouse(p, QEvent::MouseMove, QPoint(5, 4), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(p->PanOffset(), QPoint(3, 1));
+  Mouse(p, QEvent::MouseMove, QPoint(-50, -50), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(p->PanOffset(), QPoint(10, 4));
+  Mouse(p, QEvent::MouseButtonRelease, QPoint(-50, -50));
+  EXPECT_FALSE(p->IsTransparent());
+}
+
+class DragTest : public ::testing::Test {
+ protected:
+  // A 20 x 20 draggable polygon (a rectangle) at (0, 0); targets T1 at (100, 0) and T2 at (100, 30), 40 x 30 each.
+  static std::string Page(const std::string& mode, const std::string& extra) {
+    return "OBJECTTYPE=5\nNAME=T1\nX=100\nY=0\nW=40\nH=30\nOBJECTTYPE=5\nNAME=T2\nX=100\nY=30\nW=40\nH=30\n"
+           "OBJECTTYPE=23\nNAME=D\nX=0\nY=0\nW=20\nH=20\nDRAGMODE=" +
+           mode + "\n" + extra;
+  }
+};
+
+TEST_F(DragTest, ThresholdAndTargetChoiceByOverlap) {
+  PageFixture f(Page("2", "DROPTARGET=Nothing|T1|T2\nOBJACTION=SetVar \"[C]\" \"c\"\n"), 200, 100);
+  auto* d = f.Obj<TLudoraDragObj>("D");
+  f.bg->show();
+  Mouse(d, QEvent::MouseButtonPress, QPoint(10, 10));
+  Mouse(d, QEvent::MouseMove, QPoint(12, 12), Qt::NoButton, Qt::LeftButton);
+  EXPECT_FALSE(d->Dragging());
+  Mouse(d, QEvent::MouseMove, QPoint(13, 10), Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(d->Dragging());
+  // Dropped at (110, 26): 4 rows over T1 (80 px²), 16 rows over T2 (320 px²): T2 wins.
+  Mouse(d, QEvent::MouseMove, QPoint(120, 36), Qt::NoButton, Qt::LeftButton);
+  Mouse(d, QEvent::MouseButtonRelease, QPoint(120, 36));
+  EXPECT_FALSE(d->Dragging());
+  EXPECT_EQ(d->pos(), QPoint(110, 30));  // clamped inside T2
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.host.Var("C"), "");  // a drag is not a click
+  // A release without a drag clicks.
+  Mouse(d, QEvent::MouseButtonPress, QPoint(5, 5));
+  Mouse(d, QEvent::MouseMove, QPoint(7, 7), Qt::NoButton, Qt::LeftButton);
+  Mouse(d, QEvent::MouseButtonRelease, QPoint(7, 7));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.host.Var("C"), "c");
+  // Far from every target: refused, stays.
+  d->Drop(QPoint(10, 70), QPoint(20, 80));
+  EXPECT_EQ(d->pos(), QPoint(110, 30));
+  f.bg->hide();
+}
+
+TEST_F(DragTest, DropActionDecides) {
+  PageFixture f(Page("1",
+                     "DROPACTION=\n"
+                     "  If \"[DropX]\" \">\" \"50\"\n    SetVar \"[DropAccept]\" \"False\"\n  Endif\n"
+                     "  SetVar \"[Seen]\" \"[DropAccept] [DropY] [DropTarget]\"\n  SetVar \"[DropX]\" \"[DropX]+1\"\n"),
+                200, 100);
+  auto* d = f.Obj<TLudoraDragObj>("D");
+  d->Drop(QPoint(30, 40), QPoint(105, 5));
+  EXPECT_EQ(d->pos(), QPoint(31, 40));
+  EXPECT_EQ(f.host.Var("Seen"), "True 40 T1");
+  EXPECT_EQ(f.host.runs.back().kind, 21);
+  EXPECT_EQ(f.host.runs.back().flags, kObjRunNoPageChange);
+  EXPECT_EQ(f.host.Var("DropX"), "");
+  d->Drop(QPoint(60, 10), QPoint(0, 0));
+  EXPECT_EQ(d->pos(), QPoint(31, 40));  // refused by the script
+  d->Drop(QPoint(500, 500), QPoint(0, 0));
+  EXPECT_EQ(d->pos(), QPoint(31, 40));  // clamped to (180, 80), then refused
+}
+
+TEST(Timer, TicksRunOnceStopsAndPauses) {
+  PageFixture f(
+      "OBJECTTYPE=15\nNAME=T\nINTERVAL=-20\nVARNAME=Elapsed\nRUNONCE=Yes\nOBJACTION=SetVar \"[Ticks]\" \"[Ticks]t\"\n"
+      "OBJECTTYPE=15\nNAME=U\nINTERVAL=1000\nAUTOSTART=No\nAUTOSTOP=No\n");
+  auto* t = f.Obj<TLudoraTimer>("T");
+  auto* u = f.Obj<TLudoraTimer>("U");
+  EXPECT_EQ(t->Interval(), 20);
+  f.Broadcast(OM_PAGESHOWN, 0);
+  EXPECT_TRUE(t->Running());
+  EXPECT_FALSE(u->Running());
+  t->Tick();
+  t->Tick();
+  EXPECT_EQ(f.host.Var("Ticks"), "tt");
+  EXPECT_FALSE(t->Running());  // once per start
+  EXPECT_EQ(f.host.runs.back().kind, 13);
+  EXPECT_EQ(f.host.runs.back().flags, 0);
+  u->Start(-50);
+  EXPECT_EQ(u->Interval(), 50);
+  ObjMessage pause;
+  pause.msg = OM_PAUSETIMERS;
+  pause.text = "0";
+  BroadcastToPage(f.bg.get(), pause, true);
+  EXPECT_FALSE(u->Running());
+  pause.text = "1";
+  BroadcastToPage(f.bg.get(), pause, true);
+  EXPECT_TRUE(u->Running());
+  f.Broadcast(OM_PAGEEXIT);
+  EXPECT_TRUE(u->Running());  // AutoStop off
+  u->Stop(true);
+  EXPECT_FALSE(u->Running());
+  EXPECT_NE(f.host.Var("Elapsed"), "");
+}
+
+TEST(Timer, TheTimerRestsWhileItsScriptRuns) {
+  PageFixture f("OBJECTTYPE=15\nNAME=T\nINTERVAL=10\nOBJACTION=SetVar \"[R]\" \"[R]x\"\n");
+  auto* t = f.Obj<TLudoraTimer>("T");
+  bool activeDuringScript = false;
+  f.host.onRun = [&] { activeDuringScript |= t->Running(); };
+  f.Broadcast(OM_PAGESHOWN, 0);
+  t->Tick();
+  EXPECT_FALSE(activeDuringScript);
+  EXPECT_TRUE(t->Running());  // again after the script
+  EXPECT_EQ(f.host.Var("R"), "x");
+}
+
+}  // namespace
+}  // namespace ludora
