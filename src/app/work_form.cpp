@@ -25,6 +25,7 @@
 
 #include "app/instance_server.h"
 #include "app/menus.h"
+#include "objects/page_objects.h"
 #include "pages/pubtext.h"
 #include "pages/qt/background.h"
 #include "pages/qt/colors.h"
@@ -257,6 +258,9 @@ int TWorkForm::Create(bool replacing) {
   LoadCursors();
   container_.RegisterFonts();
   SharedPictureCache().SetCapacity(s.cacheSize);
+  // The page objects, once cursors and the picture cache are ready.
+  for (std::size_t i = 0; i < pub_.pages.size() && i < backgrounds_.size(); ++i)
+    BuildPageObjects(pub_.pages[i], backgrounds_[i], this);
   // Subroutine labels.
   subroutineNames_.clear();
   for (const auto& line : engine_->Parse(s.subroutineAction)->lines)
@@ -309,6 +313,9 @@ int TWorkForm::Create(bool replacing) {
                            std::fprintf(stderr, "plug-in not loaded: %s\n", AnsiToUtf8(path).c_str());
                          });
   BuildMenus();
+  // The publication is loaded: every page, then the master page.
+  for (std::size_t i = 1; i < backgrounds_.size(); ++i) BroadcastToPage(backgrounds_[i], OM_INITIALIZE, 0, false);
+  if (!backgrounds_.empty()) BroadcastToPage(backgrounds_[0], OM_INITIALIZE, 0, false);
   return 0;
 }
 
@@ -617,6 +624,23 @@ bool TWorkForm::event(QEvent* e) {
   return QMainWindow::event(e);
 }
 
+int TWorkForm::RunScript(const std::string& text, int flags, int eventKind, int objectType, const std::string& sender) {
+  if (closing_ || text.empty()) return 0;
+  return engine_->RunAction(text, flags, eventKind, objectType, sender);
+}
+
+std::shared_ptr<const Picture> TWorkForm::LoadPicture(const std::string& fileName) {
+  if (fileName.empty()) return nullptr;
+  return SharedPictureCache().LoadByName(fileName, &container_);
+}
+
+void TWorkForm::PauseTimers(bool resume) {
+  ObjMessage m;
+  m.msg = OM_PAUSETIMERS;
+  m.text = resume ? "1" : "0";
+  if (current_) BroadcastToPage(current_, m, true);
+}
+
 bool TWorkForm::HasPostedEvents() {
   // Our own posted events run at the next line; input, timers and painting every few ms.
   if (postedPending_ > 0) return true;
@@ -671,6 +695,7 @@ void TWorkForm::AlertBox(const std::string& title, const std::string& text) {
 }
 
 void TWorkForm::NotifyVariableChanged(const std::string& name, const std::string& value) {
+  for (TLudoraBackground* bg : backgrounds_) NotifyPage(bg, name, value);
   UpdateMenus(menuBar(), name, engine_->vars());
   if (trayMenu_) UpdateMenus(trayMenu_, name, engine_->vars());
 }
@@ -739,6 +764,8 @@ bool TWorkForm::eventFilter(QObject* watched, QEvent* e) {
         close();
         return true;
       }
+      // Shortcuts go to the objects of the current page (then its master page).
+      if (current_ && !k->isAutoRepeat() && HandleHotKey(current_, ShortcutFromKey(k->key(), k->modifiers()))) return true;
       if (pub_.settings.allowPageUpDn) {
         int shown = shownPage(), last = pageList_->count() - 1;
         bool textFocus = QApplication::focusWidget() && QApplication::focusWidget()->inherits("QLineEdit");
@@ -922,6 +949,7 @@ void TWorkForm::FreePublication() {
 }
 
 void TWorkForm::FinishClose() {
+  for (TLudoraBackground* bg : backgrounds_) BroadcastToPage(bg, OM_HOSTNOTIFY, kHostClosing, false);
   SavePlacement();
   idleTimer_.stop();
   updateTimer_.stop();

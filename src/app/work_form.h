@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/dialogs.h"
+#include "objects/object_host.h"
 #include "pages/pubmodel.h"
 #include "script/engine.h"
 #include "script/host.h"
@@ -52,7 +53,7 @@ inline constexpr int kEventDde = 59;
 
 inline constexpr std::string_view kPageMissingText = "Cette page n'existe pas.";
 
-class TWorkForm : public QMainWindow, public ScriptHost {
+class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   Q_OBJECT
 
  public:
@@ -103,6 +104,19 @@ class TWorkForm : public QMainWindow, public ScriptHost {
   std::string FindEmbeddedName(std::string_view name) override;
   std::string MapEmbeddedName(std::string_view name) override { return container_.MapEmbeddedName(name); }
   bool RunCommand(TActionEval& eval) override;
+  void PauseTimers(bool resume) override;
+
+  // --- ObjectHost: what the page objects ask of the window.
+  Vars& vars() override { return engine_->vars(); }
+  int RunScript(const std::string& text, int flags, int eventKind, int objectType, const std::string& sender) override;
+  void ScriptPosted() override { ++postedPending_; }
+  void ScriptDelivered() override { --postedPending_; }
+  bool IsStarting() override { return starting_; }
+  bool IsRestarting() override { return replacing_; }
+  bool ShowMarquee() override { return pub_.settings.showMarquee; }
+  QCursor ObjectCursor(int id) override { return Cursor(id); }
+  std::shared_ptr<const Picture> LoadPicture(const std::string& fileName) override;
+  void WaitMs(int ms) override { Wait(ms, false, {}); }
 
   // The close sequence asks this; the Exit command and the close box set the source first.
   void SetShutdownSource(int source) { shutdownSource_ = source; }

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "app/work_form.h"
+#include "objects/page_objects.h"
 #include "pages/qt/background.h"
 #include "pages/qt/page_list.h"
 #include "pages/qt/qt_text.h"
@@ -100,7 +101,7 @@ bool TWorkForm::ReadBuiltin(int index, std::string& value) {
     case kBiProgramFiles: value = ProgramFilesFolder(); return true;
     case kBiLDType: value = std::string(1, "ASTW"[std::clamp(container_.header().pubMode, 0, 3)]); return true;
     case kBiWindowOrder: value = s.windowOrder == 1 ? "OnTop" : s.windowOrder == 2 ? "OnBottom" : "Normal"; return true;
-    case kBiFocusedObject: value.clear(); return true;
+    case kBiFocusedObject: value = FocusedObjectName(); return true;
     case kBiAppTitle: value = FromQString(QGuiApplication::applicationDisplayName()); return true;
     case kBiSystemLanguageExt: {
       QString code = QLocale::languageToCode(QLocale().language(), QLocale::ISO639Part2).toUpper();

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "app/work_form.h"
+#include "objects/page_objects.h"
 #include "pages/qt/background.h"
 #include "pages/qt/page_list.h"
 #include "pages/qt/transitions.h"
@@ -18,8 +19,10 @@ int TWorkForm::shownPage() const { return pageList_->PageIndex(); }
 
 void TWorkForm::PageListPageChange(int newIndex, bool& allow) {
   if (creating_) return;
+  if (current_) BroadcastToPage(current_, OM_PAGEEXIT, 0, true);
   current_ = backgrounds_[static_cast<std::size_t>(newIndex)];
   SyncMasterPage(newIndex);
+  BroadcastToPage(current_, OM_PAGEENTER, 0, true);
 }
 
 void TWorkForm::SyncMasterPage(int index) {
@@ -27,10 +30,12 @@ void TWorkForm::SyncMasterPage(int index) {
   TLDPage* masterHome = pageList_->Page(0);
   TLDPage* page = pageList_->Page(index);
   if (index > 0 && page && backgrounds_[static_cast<std::size_t>(index)]->ShowMasterPage()) {
-    // The master page's objects show on this page's own background.
-    if (master->parentWidget() != page) {
-      master->setParent(page);
-      master->setGeometry(page->rect());
+    // The master page's objects show on this page's own background: the master page lies on
+    // it, behind its objects.
+    TLudoraBackground* home = backgrounds_[static_cast<std::size_t>(index)];
+    if (master->parentWidget() != home) {
+      master->setParent(home);
+      master->setGeometry(home->rect());
       master->show();
     }
     master->lower();
@@ -101,6 +106,7 @@ void TWorkForm::ShowPage(int target) {
   } catch (const std::exception&) {
     // A failed switch or transition leaves the page as it is.
   }
+  if (shownPage() == target && current_) BroadcastToPage(current_, OM_PAGESHOWN, 0, true);
   QApplication::restoreOverrideCursor();
   std::vector<int> outerDeferred = std::move(deferred_);
   deferred_.clear();

@@ -61,7 +61,7 @@ bool TLudoraButton::SetProperty(std::string_view name, const PropValue& v) {
 }
 
 void TLudoraButton::Loaded() {
-  if (host_) setCursor(host_->Cursor(kCursorHotSpot));
+  if (host_) setCursor(host_->ObjectCursor(kCursorHotSpot));
   if (autoSize_) DoAutoSize();
 }
 

@@ -10,7 +10,7 @@
 
 namespace ludora {
 
-QCursor ObjectHost::Cursor(int id) {
+QCursor ObjectHost::ObjectCursor(int id) {
   switch (id) {
     case kCursorHotSpot: return QCursor(Qt::PointingHandCursor);
     case kCursorDrag: return QCursor(Qt::OpenHandCursor);

@@ -92,7 +92,7 @@ class ObjectHost {
   virtual bool HidesOutlines() { return false; }
 
   // A publication cursor by id (1 hot spot, 2 standard, 3 drag).
-  virtual QCursor Cursor(int id);
+  virtual QCursor ObjectCursor(int id);
   // A picture by its publication file name (variables already substituted): resolved and
   // decoded through the shared picture cache. Null when it cannot be found or decoded.
   virtual std::shared_ptr<const Picture> LoadPicture(const std::string& fileName);

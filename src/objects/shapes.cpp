@@ -246,7 +246,7 @@ void TLudoraDragObj::SetDragMode(int v) {
 void TLudoraDragObj::UpdateCursor() {
   if (!host_) return;
   const int id = !clickAction_.empty() ? kCursorHotSpot : (dragMode_ & 3) ? kCursorDrag : kCursorStandard;
-  setCursor(host_->Cursor(id));
+  setCursor(host_->ObjectCursor(id));
 }
 
 void TLudoraDragObj::paintEvent(QPaintEvent* e) {
@@ -302,7 +302,7 @@ void TLudoraDragObj::StartDrag() {
   image_->move(pos());
   image_->show();
   image_->raise();
-  if (host_) QWidget::setCursor(host_->Cursor(kCursorDrag));
+  if (host_) QWidget::setCursor(host_->ObjectCursor(kCursorDrag));
   if (dragMode_ & 8) {
     dragHidden_ = true;
     update();
@@ -661,7 +661,7 @@ bool TLudoraPicture::GetIsTransparent() const {
 void TLudoraPicture::UpdateCursor() {
   if (!host_) return;
   if (mouseScrollable_) setCursor(Qt::SizeAllCursor);
-  else setCursor(host_->Cursor(clickAction_.empty() ? kCursorStandard : kCursorHotSpot));
+  else setCursor(host_->ObjectCursor(clickAction_.empty() ? kCursorStandard : kCursorHotSpot));
 }
 
 QSize TLudoraPicture::ZoomedSize() const {
