@@ -220,7 +220,7 @@ int TWorkForm::Create(bool replacing) {
         QApplication::processEvents();
       }
     }
-    code = ReadPublication();
+    code = ReadPublication(splash.get());
   }
   if (code != kContainerOk) {
     splash.reset();
@@ -337,25 +337,13 @@ void TWorkForm::LoadCursors() {
   pageList_->setCursor(cursors_[2]);
 }
 
-int TWorkForm::ReadPublication() {
-  ContainerEntry* entry = container_.FindEntry(kPublicationTextName);
-  if (!entry) return kContainerReadError;
-  ContainerEntry text = *entry;
-  container_.HidePublicationText();
-  auto reader = container_.OpenEntry(text);
-  if (!reader) return kContainerReadError;
+int TWorkForm::ReadPublication(QSplashScreen* splash) {
   ReadOptions options;
   options.screenSaverMode = commandLine_.screenSaverMode;
-  options.publicationMode = container_.header().pubMode;
-  options.totalSize = text.size();
+  SplashProgress progress(splash);
+  if (splash) options.progress = &progress;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  ReadResult result;
-  try {
-    EntrySource source(*reader);
-    result = ReadPublicationText(source, pub_, options);
-  } catch (const std::exception& e) {
-    result.loaded = false;
-  }
+  ReadResult result = ReadPublicationFromContainer(container_, pub_, options, true);
   QApplication::restoreOverrideCursor();
   if (!result.loaded) {
     if (!result.error.empty()) std::fprintf(stderr, "RUNTIME.PUB: %s\n", result.error.c_str());

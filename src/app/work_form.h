@@ -135,7 +135,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  int ReadPublication();
+  int ReadPublication(QSplashScreen* splash);
   void BuildPages();
   void ApplyWindowGeometry();
   void RestorePlacement();

@@ -276,6 +276,27 @@ ReadResult ReadPublicationText(ByteSource& source, Publication& pub, const ReadO
   return result;
 }
 
+ReadResult ReadPublicationFromContainer(Container& container, Publication& pub, ReadOptions options,
+                                        bool hideText) {
+  ReadResult result;
+  const ContainerEntry* entry = container.FindEntry(kPublicationTextName);
+  if (!entry) {
+    result.error = "no RUNTIME.PUB in the publication";
+    return result;
+  }
+  const ContainerEntry text = *entry;
+  if (hideText) container.HidePublicationText();
+  std::unique_ptr<EntryReader> reader = container.OpenEntry(text);
+  if (!reader) {
+    result.error = "RUNTIME.PUB lies outside the file";
+    return result;
+  }
+  options.publicationMode = container.header().pubMode;
+  options.totalSize = reader->total();
+  EntrySource source(*reader);
+  return ReadPublicationText(source, pub, options);
+}
+
 ReadResult ReadPublicationText(std::string_view text, Publication& pub, const ReadOptions& options) {
   MemorySource source(text);
   ReadOptions o = options;

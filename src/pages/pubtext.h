@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pages/pubmodel.h"
+#include "startup/container.h"
 #include "startup/keytable.h"
 
 namespace ludora {
@@ -54,6 +55,12 @@ struct ReadResult {
 // was read without a failure and held a BUILD= line.
 ReadResult ReadPublicationText(ByteSource& source, Publication& pub, const ReadOptions& options = {});
 ReadResult ReadPublicationText(std::string_view text, Publication& pub, const ReadOptions& options = {});
+
+// Reads the entry RUNTIME.PUB of an open container (the publication mode and the size for the
+// progress bar are taken from it). The entry is hidden from later lookups when hideText is set,
+// so that scripts cannot extract the publication text.
+ReadResult ReadPublicationFromContainer(Container& container, Publication& pub, ReadOptions options,
+                                        bool hideText = false);
 
 // The unique page name rule: a name that is not empty and not used by another page (without
 // regard to case) is kept; otherwise trailing blanks and digits are removed, a blank is

@@ -2,18 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "common/test_util.h"
+#include "tools/tool_run.h"
 
 using namespace ludora::test;
 
-namespace {
-
-std::string ToolRun(const std::string& args, int* status) {
-  std::string out;
-  *status = RunCommand(std::string(LUDORA_TOOL) + " " + args + " 2>&1", &out);
-  return out;
-}
-
-}  // namespace
 
 TEST(Dump, PagesObjectsAndScriptsOfAPackedPublication) {
   TempDir dir;

@@ -4,20 +4,11 @@
 #include <filesystem>
 
 #include "common/test_util.h"
+#include "tools/tool_run.h"
 #include "tools/core/source_form.h"
 
 using namespace ludora::test;
 
-namespace {
-
-std::string Tool(const std::string& args, int* status = nullptr) {
-  std::string out;
-  int rc = RunCommand(std::string(LUDORA_TOOL) + " " + args + " 2>&1", &out);
-  if (status) *status = rc;
-  return out;
-}
-
-}  // namespace
 
 TEST(Tool, PackListExtractRoundTripByteForByte) {
   TempDir dir;
@@ -32,9 +23,9 @@ TEST(Tool, PackListExtractRoundTripByteForByte) {
   for (const char* mode : {"", "--store"}) {
     SCOPED_TRACE(mode);
     int rc;
-    Tool("pack " + dir.file("pub") + " " + dir.file("out.pub") + " " + mode, &rc);
+    ToolRun("pack " + dir.file("pub") + " " + dir.file("out.pub") + " " + mode, &rc);
     ASSERT_EQ(rc, 0);
-    std::string listing = Tool("list " + dir.file("out.pub"), &rc);
+    std::string listing = ToolRun("list " + dir.file("out.pub"), &rc);
     ASSERT_EQ(rc, 0);
     // Directory order: files sorted, the publication text last.
     std::vector<std::string> names;
@@ -45,23 +36,23 @@ TEST(Tool, PackListExtractRoundTripByteForByte) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"empty.txt", "notes \xC3\xA9t\xC3\xA9.txt", "pics\\logo.bin", "RUNTIME.PUB"}));
     for (const char* name : {"pics\\logo.bin", "pics/logo.bin"}) {
-      Tool("extract " + dir.file("out.pub") + " '" + name + "' " + dir.file("logo.out"), &rc);
+      ToolRun("extract " + dir.file("out.pub") + " '" + name + "' " + dir.file("logo.out"), &rc);
       EXPECT_EQ(rc, 0);
       EXPECT_EQ(ReadFileBytes(dir.file("logo.out")), binary);
     }
-    Tool("extract " + dir.file("out.pub") + " 'notes \xC3\xA9t\xC3\xA9.txt' " + dir.file("n.out"), &rc);
+    ToolRun("extract " + dir.file("out.pub") + " 'notes \xC3\xA9t\xC3\xA9.txt' " + dir.file("n.out"), &rc);
     EXPECT_EQ(ReadFileBytes(dir.file("n.out")), "accents");
-    Tool("extract " + dir.file("out.pub") + " empty.txt " + dir.file("e.out"), &rc);
+    ToolRun("extract " + dir.file("out.pub") + " empty.txt " + dir.file("e.out"), &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(std::filesystem::exists(dir.file("e.out")));
   }
   // Appended to a player: positions stay absolute.
   WriteFileBytes(dir.file("player"), std::string(12345, 'P'));
   int rc;
-  Tool("pack " + dir.file("pub") + " " + dir.file("app") + " --player " + dir.file("player"), &rc);
+  ToolRun("pack " + dir.file("pub") + " " + dir.file("app") + " --player " + dir.file("player"), &rc);
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(ReadFileBytes(dir.file("app")).substr(0, 12345), std::string(12345, 'P'));
-  Tool("extract " + dir.file("app") + " pics/logo.bin " + dir.file("logo2.out"), &rc);
+  ToolRun("extract " + dir.file("app") + " pics/logo.bin " + dir.file("logo2.out"), &rc);
   EXPECT_EQ(ReadFileBytes(dir.file("logo2.out")), binary);
 }
 
@@ -70,18 +61,18 @@ TEST(Tool, ClearFailures) {
   WriteFileBytes(dir.file("junk"), "this is not a publication");
   WriteFileBytes(dir.file("pub/RUNTIME.PUB"), "BUILD=1\r\n");
   int rc;
-  std::string out = Tool("list " + dir.file("junk"), &rc);
+  std::string out = ToolRun("list " + dir.file("junk"), &rc);
   EXPECT_NE(rc, 0);
   EXPECT_NE(out.find("not a publication"), std::string::npos);
-  Tool("pack " + dir.file("pub") + " " + dir.file("p"), &rc);
+  ToolRun("pack " + dir.file("pub") + " " + dir.file("p"), &rc);
   ASSERT_EQ(rc, 0);
-  out = Tool("extract " + dir.file("p") + " missing.bmp " + dir.file("x"), &rc);
+  out = ToolRun("extract " + dir.file("p") + " missing.bmp " + dir.file("x"), &rc);
   EXPECT_NE(rc, 0);
   EXPECT_NE(out.find("no entry named missing.bmp"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.file("x")));
-  Tool("pack " + dir.file("nothing") + " " + dir.file("q"), &rc);
+  ToolRun("pack " + dir.file("nothing") + " " + dir.file("q"), &rc);
   EXPECT_NE(rc, 0);
-  Tool("frobnicate", &rc);
+  ToolRun("frobnicate", &rc);
   EXPECT_NE(rc, 0);
 }
 

@@ -72,18 +72,9 @@ int Check(const Args& args) {
   if (args.size() != 1) return Failure("usage: check FILE");
   const std::string& file = args[0];
   Container c;
-  const int code = c.OpenContainer(FromNativePath(file));
-  if (code != kContainerOk) return Failure(file + ": not a readable publication (code " + std::to_string(code) + ")");
-  ContainerEntry* entry = c.FindEntry(kPublicationTextName);
-  if (!entry) return Failure(file + ": no RUNTIME.PUB in the publication");
-  std::unique_ptr<EntryReader> reader = c.OpenEntry(*entry);
-  if (!reader) return Failure(file + ": RUNTIME.PUB cannot be read");
   Publication pub;
-  EntrySource source(*reader);
-  ReadOptions opt;
-  opt.publicationMode = c.header().pubMode;
-  opt.totalSize = reader->total();
-  const ReadResult r = ReadPublicationText(source, pub, opt);
+  ReadResult r;
+  if (!LoadPublication("check", file, c, pub, r)) return 2;
   if (!r.loaded) std::fprintf(stderr, "ludora-tool check: %s: the publication text was not accepted: %s\n",
                               file.c_str(), r.error.c_str());
 

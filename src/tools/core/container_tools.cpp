@@ -9,6 +9,7 @@
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
 #include "startup/container.h"
+#include "pages/pubtext.h"
 #include "startup/container_writer.h"
 #include "tools/core/source_form.h"
 #include "tools/core/tool.h"
@@ -156,6 +157,25 @@ int Extract(const Args& args) {
   std::string error = c.ExtractToFile(name, FromNativePath(args[2]), false);
   if (!error.empty()) return Fail(AnsiToUtf8(error));
   return 0;
+}
+
+}  // namespace ludora::tool
+
+namespace ludora::tool {
+
+bool LoadPublication(const char* command, const std::string& file, Container& container, Publication& pub,
+                     ReadResult& result) {
+  int code = container.OpenContainer(FromNativePath(file));
+  if (code != kContainerOk) {
+    std::fprintf(stderr, "ludora-tool %s: %s: not a readable publication (code %d)\n", command, file.c_str(), code);
+    return false;
+  }
+  result = ReadPublicationFromContainer(container, pub, {});
+  if (!result.loaded && !container.FindEntry(kPublicationTextName)) {
+    std::fprintf(stderr, "ludora-tool %s: %s: %s\n", command, file.c_str(), result.error.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace ludora::tool

@@ -199,19 +199,9 @@ int Dump(const Args& args) {
   if (file.empty()) return Failure("usage: dump [--pages] FILE");
 
   Container c;
-  const int code = c.OpenContainer(FromNativePath(file));
-  if (code != kContainerOk) return Failure(file + ": not a readable publication (code " + std::to_string(code) + ")");
-  ContainerEntry* entry = c.FindEntry(kPublicationTextName);
-  if (!entry) return Failure(file + ": no RUNTIME.PUB in the publication");
-  std::unique_ptr<EntryReader> reader = c.OpenEntry(*entry);
-  if (!reader) return Failure(file + ": RUNTIME.PUB cannot be read");
-
   Publication pub;
-  EntrySource source(*reader);
-  ReadOptions opt;
-  opt.publicationMode = c.header().pubMode;
-  opt.totalSize = reader->total();
-  const ReadResult r = ReadPublicationText(source, pub, opt);
+  ReadResult r;
+  if (!LoadPublication("dump", file, c, pub, r)) return 1;
 
   if (pagesOnly) {
     for (std::size_t i = 0; i < pub.pages.size(); ++i) Out(std::to_string(i) + "\t" + pub.pages[i].name + "\n");

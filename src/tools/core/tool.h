@@ -5,7 +5,19 @@
 #include <string>
 #include <vector>
 
+namespace ludora {
+class Container;
+struct Publication;
+struct ReadResult;
+}  // namespace ludora
+
 namespace ludora::tool {
+
+// Opens a publication file and reads its text. False, after a message on standard error
+// prefixed with the command's name, when the file cannot be opened; a text that was read but not
+// accepted returns true with result.loaded false.
+bool LoadPublication(const char* command, const std::string& file, Container& container, Publication& pub,
+                     ReadResult& result);
 
 using Args = std::vector<std::string>;
 
