@@ -10,7 +10,8 @@ inline void EnsureQtApp() {
   static int argc = 1;
   static char name[] = "ludora_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
+  // Never destroyed: a QApplication torn down among the other static objects at exit crashes.
+  new QApplication(argc, argv);
 }
 
 }  // namespace ludora::test
