@@ -12,6 +12,7 @@
 
 #include "objects/page_objects.h"
 #include "pages/pubmodel.h"
+#include "common/qt_app.h"
 #include "pages/pubtext.h"
 #include "pages/qt/background.h"
 #include "script/engine.h"
@@ -19,14 +20,6 @@
 #include "script/vars.h"
 
 namespace ludora::test {
-
-inline void EnsureQtApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "ludora_objects_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-}
 
 struct ScriptRun {
   std::string text;
