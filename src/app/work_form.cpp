@@ -473,16 +473,13 @@ void TWorkForm::ApplyWindowShape() {
 
 // WINDOWREGKEY=: root\key\value holding "left,top,width,height,maximized".
 namespace {
-bool SplitRegistryValue(const std::string& spec, RegistryRoot& root, std::string& key, std::string& value) {
-  std::size_t first = spec.find('\\'), last = spec.rfind('\\');
+bool SplitRegistryValue(const std::string& text, RegistryRoot& root, std::string& key, std::string& value) {
+  // The text before the first backslash names the root (anything else: the current user's).
+  std::size_t first = text.find('\\'), last = text.rfind('\\');
   if (first == std::string::npos || last == first) return false;
-  root = RegistryRootFromName(spec.substr(0, first));
-  // Anything else than a root name belongs to the key of the current user.
-  key = RegistryRootFromName(spec.substr(0, first)) == RegistryRoot::CurrentUser &&
-                !AnsiSameText(spec.substr(0, first), "HKEY_CURRENT_USER")
-            ? spec.substr(0, last)
-            : spec.substr(first + 1, last - first - 1);
-  value = spec.substr(last + 1);
+  root = RegistryRootFromName(text.substr(0, first));
+  key = text.substr(first + 1, last - first - 1);
+  value = text.substr(last + 1);
   return true;
 }
 }  // namespace

@@ -191,14 +191,14 @@ bool MatchMask(std::string_view mask, std::string_view name) {
 
 void CmdFileList(TActionEval& e) {
   Vars& v = e.vars();
-  const std::string& spec = e.param(1);
-  std::size_t bar = spec.find('|');
-  std::string first = spec.substr(0, bar);
+  const std::string& pattern = e.param(1);
+  std::size_t bar = pattern.find('|');
+  std::string first = pattern.substr(0, bar);
   std::string folder = ExtractFilePath(first);
   std::vector<std::string> masks{ExtractFileName(first)};
   while (bar != std::string::npos) {
-    std::size_t next = spec.find('|', bar + 1);
-    masks.push_back(spec.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1));
+    std::size_t next = pattern.find('|', bar + 1);
+    masks.push_back(pattern.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1));
     bar = next;
   }
   for (auto& m : masks)
