@@ -44,10 +44,11 @@
 namespace ludora {
 namespace {
 
-// Events posted to the window: the window messages of the player.
-constexpr QEvent::Type kRunScriptEvent = static_cast<QEvent::Type>(QEvent::User + 210);
-constexpr QEvent::Type kActivateEvent = static_cast<QEvent::Type>(QEvent::User + 300);
-constexpr QEvent::Type kPageChangeEvent = static_cast<QEvent::Type>(QEvent::User + 301);
+// Events posted to the window: the window messages of the player (OM_RUNSCRIPT for posted
+// actions, 1324 for the activation scripts, 1325 for page changes).
+constexpr QEvent::Type kRunScriptEvent = static_cast<QEvent::Type>(QEvent::User + OM_RUNSCRIPT);
+constexpr QEvent::Type kActivateEvent = static_cast<QEvent::Type>(QEvent::User + 1324);
+constexpr QEvent::Type kPageChangeEvent = static_cast<QEvent::Type>(QEvent::User + 1325);
 
 struct PostedAction : QEvent {
   PostedAction(std::string t, char k, int f) : QEvent(kRunScriptEvent), text(std::move(t)), kind(k), flags(f) {}

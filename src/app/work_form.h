@@ -35,11 +35,6 @@ class TLudoraBackground;
 class InstanceServer;
 class PictureSource;
 
-// Window messages of the player, posted as Qt events.
-inline constexpr int OM_RUNSCRIPT = 1234;
-inline constexpr int kMsgActivateAction = 1324;
-inline constexpr int kMsgPageChange = 1325;
-
 // Event kinds of the window's own script runs.
 inline constexpr int kEventPageEnter = 50;
 inline constexpr int kEventPageExit = 51;

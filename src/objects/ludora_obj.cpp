@@ -73,7 +73,7 @@ constexpr std::array<std::array<std::uint8_t, 8>, 47> kTiles = {{
 
 bool g_smooth = true;
 
-constexpr QEvent::Type kRunScriptEvent = static_cast<QEvent::Type>(QEvent::User + OM_OBJRUNSCRIPT);
+constexpr QEvent::Type kRunScriptEvent = static_cast<QEvent::Type>(QEvent::User + OM_RUNSCRIPT);
 
 struct ObjScriptEvent : QEvent {
   ObjScriptEvent(std::string t, int c, int f) : QEvent(kRunScriptEvent), text(std::move(t)), code(c), flags(f) {}
