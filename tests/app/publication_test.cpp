@@ -266,6 +266,12 @@ TEST(Publication, StartFailures) {
   p = PlayFile(dir, dir.file("bad.pub"));
   EXPECT_NE(p.status, 0);
   EXPECT_NE(p.output.find("Le fichier est peut-\xC3\xAAtre endommag\xC3\xA9."), std::string::npos) << p.output;
+  // No publication text at all.
+  std::vector<PackEntry> noText{{"pic.bmp", 0, "BM", true}};
+  WriteFileBytes(dir.file("notext.pub"), BuildContainer(noText, {}));
+  p = PlayFile(dir, dir.file("notext.pub"));
+  EXPECT_NE(p.status, 0);
+  EXPECT_NE(p.output.find("Le fichier est peut-\xC3\xAAtre endommag\xC3\xA9."), std::string::npos) << p.output;
   // The generic player without a file.
   p = PlayFile(dir, dir.file("missing.pub"));
   EXPECT_NE(p.status, 0);
