@@ -1,5 +1,5 @@
 // Whole-process figures of the player, offscreen:
-//  - time from process start to the first page shown (the start-up script then exits) for a
+//  - time from process start to the first page shown (its start-up script writes a file) for a
 //    publication of 500 pages with 40 simple objects each, against a bare Qt window started and
 //    shown the same way, with the peak memory of both;
 //  - the time of one page change without transition between two pages of 100 objects.
@@ -24,12 +24,14 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Sample {
-  double seconds = 0;
+  double seconds = 0;       // to the marker file when one is watched, else to the exit
   long peakKb = 0;
   int status = 0;
 };
 
-Sample Run(const std::vector<std::string>& argv) {
+// marker: a file the run writes when its first page is shown; its appearance ends the timing
+// (the rest of the run, tearing the window down, is not start-up).
+Sample Run(const std::vector<std::string>& argv, const std::string& marker = {}) {
   auto start = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -43,22 +45,34 @@ Sample Run(const std::vector<std::string>& argv) {
     ::execv(args[0], args.data());
     std::_Exit(127);
   }
+  Sample s;
+  if (!marker.empty()) {
+    while (!fs::exists(marker)) {
+      int st;
+      if (::waitpid(pid, &st, WNOHANG) == pid) {
+        s.status = -1;
+        return s;
+      }
+      ::usleep(500);
+    }
+    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fs::remove(marker);
+  }
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
-  Sample s;
-  s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (marker.empty()) s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   s.peakKb = usage.ru_maxrss;
   s.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return s;
 }
 
 // Best of n runs (the least disturbed one).
-Sample Best(const std::vector<std::string>& argv, int n) {
+Sample Best(const std::vector<std::string>& argv, int n, const std::string& marker = {}) {
   Sample best;
   best.seconds = 1e9;
   for (int i = 0; i < n; ++i) {
-    Sample s = Run(argv);
+    Sample s = Run(argv, marker);
     if (s.status != 0) {
       std::fprintf(stderr, "%s exited with %d\n", argv[0].c_str(), s.status);
       std::exit(1);
@@ -93,13 +107,14 @@ int main() {
   const std::string bin = LUDORA_BIN_DIR;
   const std::string player = bin + "/DEZada5";
 
-  std::string big = "TITLE=Bench\nBUILD=1\nSTARTUPACTION=Exit \"\" \"\"\n";
+  const std::string marker = (dir / "shown").string();
+  std::string big = "TITLE=Bench\nBUILD=1\nSTARTUPACTION=\n  FileWrite \"" + marker + "\" \"ALL\" \"1\"\n  Exit \"\" \"\"\n";
   const std::string objects40 = Objects(40);
   for (int p = 1; p <= 500; ++p) big += "NEWPAGE=P" + std::to_string(p) + "\n" + objects40;
   std::string bigFile = Pack(dir, "big.pub", big);
 
   Sample bare = Best({bin + "/bare_window"}, 5);
-  Sample start = Best({player, "/R", bigFile}, 5);
+  Sample start = Best({player, "/R", bigFile}, 5, marker);
   std::printf("start-up to the first page, 500 pages x 40 objects: %.3f s, peak %ld MB\n", start.seconds,
               start.peakKb / 1024);
   std::printf("bare Qt window shown:                              %.3f s, peak %ld MB\n", bare.seconds,
