@@ -43,10 +43,11 @@ ScriptLocale French() {
   // The French locale has no morning and afternoon designators.
   l.amString = "";
   l.pmString = "";
+  // "décembre" and "déc." are written with escapes only, so no literal ends in a hex digit.
   const char* months[12] = {"janvier", "f\xE9vrier", "mars",      "avril",   "mai",      "juin",
-                            "juillet", "ao\xFBt",    "septembre", "octobre", "novembre", "d\xE9" "cembre"};
+                            "juillet", "ao\xFBt",    "septembre", "octobre", "novembre", "d\xE9\x63\x65mbre"};
   const char* shortMonths[12] = {"janv.", "f\xE9vr.", "mars", "avr.", "mai",  "juin",
-                                 "juil.", "ao\xFBt",  "sept.", "oct.", "nov.", "d\xE9" "c."};
+                                 "juil.", "ao\xFBt",  "sept.", "oct.", "nov.", "d\xE9\x63."};
   const char* days[7] = {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"};
   const char* shortDays[7] = {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."};
   for (int i = 0; i < 12; ++i) {
