@@ -479,7 +479,7 @@ void TLudoraObj::PaintToDC(QPainter& painter, const QPoint& offset) {
     auto* w = qobject_cast<QWidget*>(c);
     if (!w || w->isWindow() || w->isHidden()) continue;
     if (auto* o = qobject_cast<TLudoraObj*>(w)) o->PaintToDC(painter, o->pos());
-    else w->render(&painter, w->pos(), QRegion(), QWidget::DrawChildren);
+    else if (!PaintChildToDC(painter, w)) w->render(&painter, w->pos(), QRegion(), QWidget::DrawChildren);
   }
   painter.restore();
   paintingCopy_ = false;
@@ -599,6 +599,8 @@ void AlignChildren(QWidget* holder, const QRect& area) {
           o->setGeometry(rest.normalized());
           break;
       }
+      // A hidden container hears of its new size only when shown: its members follow now.
+      if (auto* box = qobject_cast<TLudoraContainer*>(o); box && !box->isVisible()) box->Realign();
     }
   }
 }

@@ -131,6 +131,8 @@ class TLudoraObj : public QWidget {
   virtual void FontChanged() {}
   // Recomputed on OM_INITIALIZE and OM_REPOSITIONED.
   virtual void UpdateTabStop() {}
+  // PaintToDC of a child window that is not a page object; true when it was painted.
+  virtual bool PaintChildToDC(QPainter&, QWidget*) { return false; }
 
   // Fill brush: solid FillColor, a pattern tile aligned to the page, or none (hollow).
   QBrush FillBrush(const QPainter& p) const;

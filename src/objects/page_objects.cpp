@@ -107,7 +107,20 @@ int BuildObjects(const std::vector<std::unique_ptr<ObjectDesc>>& objects, QWidge
 
 int BuildPageObjects(const PageDesc& page, TLudoraBackground* background, ObjectHost* host) {
   if (!background) return 0;
-  return BuildObjects(page.objects, background, host);
+  const int count = BuildObjects(page.objects, background, host);
+  AlignPageObjects(background);
+  static const char* const kAligning = "ludoraAligning";
+  if (!background->property(kAligning).toBool()) {
+    background->setProperty(kAligning, true);
+    QObject::connect(background, &TLudoraBackground::Realign, background, [background] { AlignPageObjects(background); });
+  }
+  return count;
+}
+
+void AlignPageObjects(TLudoraBackground* background) {
+  if (!background) return;
+  const QRect area = background->PublicationArea().isEmpty() ? background->rect() : background->PublicationArea();
+  AlignChildren(background, area);
 }
 
 void ForEachObject(QWidget* root, const std::function<bool(TLudoraObj*)>& f) {
@@ -248,6 +261,45 @@ bool HandleHotKey(TLudoraBackground* background, int shortcut) {
   if (offer(background)) return true;
   TLudoraBackground* master = background->MasterPage();
   return master && master != background && background->ShowMasterPage() && offer(master);
+}
+
+namespace {
+
+// The first widget under root, in tab order, that takes the focus by the Tab key.
+QWidget* FirstTabStop(QWidget* root, QWidget* page, int depth) {
+  if (depth > kMaxObjectNesting + 8) return nullptr;
+  std::vector<QWidget*> members;
+  for (QObject* c : root->children()) {
+    auto* w = qobject_cast<QWidget*>(c);
+    // The master page lying on a page is visited after the page's own objects.
+    if (w && !w->isWindow() && !qobject_cast<TLudoraBackground*>(w)) members.push_back(w);
+  }
+  auto order = [](QWidget* w) {
+    auto* o = qobject_cast<TLudoraObj*>(w);
+    return o ? o->TabOrder() : 0;
+  };
+  std::stable_sort(members.begin(), members.end(), [&](QWidget* a, QWidget* b) { return order(a) < order(b); });
+  for (QWidget* w : members) {
+    if (!w->isVisibleTo(page) || !w->isEnabled()) continue;
+    if (w->focusPolicy() & Qt::TabFocus) return w;
+    // A rectangle decides alone for the window it hosts.
+    if (qobject_cast<TLudoraRect*>(w)) continue;
+    if (QWidget* inner = FirstTabStop(w, page, depth + 1)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool FocusFirstObject(TLudoraBackground* background) {
+  if (!background) return false;
+  QWidget* first = FirstTabStop(background, background, 0);
+  TLudoraBackground* master = background->MasterPage();
+  if (!first && master && master != background && background->ShowMasterPage())
+    first = FirstTabStop(master, master, 0);
+  if (!first) return false;
+  first->setFocus(Qt::TabFocusReason);
+  return true;
 }
 
 std::string FocusedObjectName() {

@@ -32,6 +32,11 @@ TLudoraObj* CreateObject(int type, QWidget* parent);
 int BuildPageObjects(const PageDesc& page, TLudoraBackground* background, ObjectHost* host);
 int BuildObjects(const std::vector<std::unique_ptr<ObjectDesc>>& objects, QWidget* parent, ObjectHost* host);
 
+// Places the page's anchored objects (Align 1 to 5) inside its publication area (the whole
+// background when it has none), as containers place theirs. BuildPageObjects does it once and
+// again whenever the background's publication area changes (its Realign signal).
+void AlignPageObjects(TLudoraBackground* background);
+
 // Every object under root (members of groups and containers after their holder), in creation
 // order; f returns false to stop. Walks without recursion.
 void ForEachObject(QWidget* root, const std::function<bool(TLudoraObj*)>& f);
@@ -53,6 +58,11 @@ int ShortcutFromKey(int qtKey, Qt::KeyboardModifiers modifiers);
 // Offers a shortcut to the objects of the page, then to the master page's when the page shows
 // it: the first visible and enabled object with that HotKey takes it. True when taken.
 bool HandleHotKey(TLudoraBackground* background, int shortcut);
+
+// Gives the keyboard focus to the first object of the page that takes it (a tab stop, or the
+// inner control of one), in tab order, members of groups and containers after their holder, then
+// to the master page's objects when the page shows them. True when one took it.
+bool FocusFirstObject(TLudoraBackground* background);
 
 // [FocusedObject]: the name of the object that has the keyboard focus (or holds the widget
 // that has it), or empty.

@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWindow>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -47,26 +52,133 @@ QRectF ShapeRect(const QRect& r, int lineWidth, int lineStyle) {
 // ---------------------------------------------------------------------------------------------
 // Rectangle: the base painting; host of foreign windows.
 
+QEvent::Type HostNotifyEvent::EventType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::User + OM_HOSTNOTIFY);
+  return type;
+}
+
+TLudoraRect::TLudoraRect(QWidget* parent) : TLudoraObj(parent, 5) {}
+
+std::vector<QWidget*> TLudoraRect::HostedWindows() const {
+  std::vector<QWidget*> out;
+  for (QObject* c : children())
+    if (auto* w = qobject_cast<QWidget*>(c); w && !qobject_cast<TLudoraObj*>(w)) out.push_back(w);
+  return out;
+}
+
+int TLudoraRect::NotifyHosted(QWidget* w, int code, QPainter* painter) {
+  if (!w) return 0;
+  HostNotifyEvent e(this, code, painter);
+  QCoreApplication::sendEvent(w, &e);
+  return e.answer;
+}
+
+void TLudoraRect::NotifyAll(const std::vector<QWidget*>& windows, int code) {
+  // A window may go away while it handles the notification.
+  std::vector<QPointer<QWidget>> guarded(windows.begin(), windows.end());
+  for (auto& w : guarded)
+    if (w) NotifyHosted(w, code);
+}
+
+QWidget* TLudoraRect::HostWindow(WId id) {
+  if (id == 0) return nullptr;
+  QWindow* foreign = QWindow::fromWinId(id);
+  if (!foreign) return nullptr;
+  QWidget* container = QWidget::createWindowContainer(foreign, this);
+  const int w = std::max(0, lineWidth_);
+  container->setGeometry(rect().adjusted(w, w, -w, -w));
+  container->show();
+  UpdateTabStop();
+  return container;
+}
+
 void TLudoraRect::HandleMessage(const ObjMessage& m) {
   TLudoraObj::HandleMessage(m);
-  auto foreign = [this] {
-    std::vector<QWidget*> out;
-    for (QObject* c : children())
-      if (auto* w = qobject_cast<QWidget*>(c); w && !qobject_cast<TLudoraObj*>(w)) out.push_back(w);
-    return out;
-  };
   if (m.msg == OM_PAGEEXIT) {
-    // The hosted windows are hidden and kept aside until the page shows again.
-    for (QWidget* w : foreign()) {
+    // The hosted windows are told, hidden and kept aside until the page shows again. They stay
+    // children of the rectangle: a hidden page keeps its widgets.
+    const std::vector<QWidget*> windows = HostedWindows();
+    NotifyAll(windows, kHostPageExit);
+    hosted_.clear();
+    for (QWidget* w : HostedWindows()) {
       hosted_.emplace_back(w);
       w->hide();
     }
   } else if (m.msg == OM_PAGESHOWN && m.param == 0) {
+    std::vector<QWidget*> windows;
     for (auto& w : hosted_)
-      if (w) w->show();
+      if (w && w->parentWidget() == this) windows.push_back(w);
+    if (hosted_.empty()) windows = HostedWindows();
     hosted_.clear();
+    for (QWidget* w : windows) w->show();
+    NotifyAll(windows, kHostPageShown);
+    UpdateTabStop();
+  } else if (m.msg == OM_PAGESHOWN && m.param == 1) {
+    // A page area was repainted: hosted windows in it are redrawn.
+    const QRect area(m.rectX, m.rectY, m.rectW, m.rectH);
+    if (area.intersects(QRect(PageOffset(), size())))
+      for (QWidget* w : HostedWindows())
+        if (!w->isHidden()) w->update();
   } else if (m.msg == OM_HOSTNOTIFY && m.param == kHostClosing) {
+    std::vector<QWidget*> windows;
+    for (auto& w : hosted_)
+      if (w) windows.push_back(w);
+    if (hosted_.empty()) windows = HostedWindows();
+    NotifyAll(windows, kHostClosing);
     hosted_.clear();
+  }
+}
+
+void TLudoraRect::SetEnabledState(bool v) {
+  const bool changed = v != enabledState_;
+  TLudoraObj::SetEnabledState(v);
+  if (changed) NotifyAll(HostedWindows(), v ? kHostEnabled : kHostDisabled);
+}
+
+void TLudoraRect::UpdateTabStop() {
+  tabStopQueued_ = false;
+  // A tab stop when its page area is visible and it hosts a window that does not refuse.
+  const std::vector<QWidget*> windows = HostedWindows();
+  const bool stop = OnVisiblePage() && !windows.empty() && NotifyHosted(windows.front(), kHostTabStop) != 1;
+  setFocusPolicy(stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool TLudoraRect::PaintChildToDC(QPainter& painter, QWidget* child) {
+  // The hosted window paints itself into the copy; one that does not know how is copied.
+  painter.save();
+  const int answer = NotifyHosted(child, kHostPaint, &painter);
+  painter.restore();
+  return answer != 0;
+}
+
+void TLudoraRect::resizeEvent(QResizeEvent* e) {
+  TLudoraObj::resizeEvent(e);
+  NotifyAll(HostedWindows(), kHostResized);
+}
+
+void TLudoraRect::focusInEvent(QFocusEvent* e) {
+  TLudoraObj::focusInEvent(e);
+  // Entering the rectangle enters the window it hosts.
+  if (focusPolicy() == Qt::NoFocus) return;
+  for (QWidget* w : HostedWindows()) {
+    if (w->isHidden() || !w->isEnabled()) continue;
+    w->setFocus(e->reason());
+    break;
+  }
+}
+
+void TLudoraRect::childEvent(QChildEvent* e) {
+  TLudoraObj::childEvent(e);
+  if (e->removed()) {
+    // A window went away: no tab stop until it is recomputed.
+    if (!hosted_.empty())
+      hosted_.erase(std::remove_if(hosted_.begin(), hosted_.end(), [&](const QPointer<QWidget>& w) { return !w || w == e->child(); }),
+                    hosted_.end());
+    setFocusPolicy(Qt::NoFocus);
+  } else if (e->added() && e->child()->isWidgetType() && !tabStopQueued_) {
+    // The new child is not finished yet: it is asked once the current event is handled.
+    tabStopQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { if (tabStopQueued_) UpdateTabStop(); }, Qt::QueuedConnection);
   }
 }
 
@@ -153,6 +265,15 @@ void TLudoraLine::SetPoints(QPoint p1, QPoint p2) {
   p2_ = p2;
   pointsSet_ = true;
   Place();
+}
+
+void TLudoraLine::FlipToRect(int left, int top, int width, int height) {
+  const long r = static_cast<long>(left) + std::max(0, width);
+  const long b = static_cast<long>(top) + std::max(0, height);
+  const int right = static_cast<int>(std::min<long>(r, 1000000)), bottom = static_cast<int>(std::min<long>(b, 1000000));
+  const bool firstLeft = p1_.x() <= p2_.x();
+  const bool firstUp = p1_.y() <= p2_.y();
+  SetPoints(QPoint(firstLeft ? left : right, firstUp ? top : bottom), QPoint(firstLeft ? right : left, firstUp ? bottom : top));
 }
 
 void TLudoraLine::Place() {
@@ -598,11 +719,13 @@ bool TLudoraPicture::SetProperty(std::string_view name, const PropValue& v) {
   } else if (name == "RClickAction") rClickAction_ = v.s;
   else return TLudoraObj::SetProperty(name, v);
   cachedSize_ = QSize();
+  UpdateScrollBox();
   update();
   return true;
 }
 
 void TLudoraPicture::Loaded() {
+  loaded_ = true;
   // A scrolling or panning picture is never see-through.
   if (scrollBars_ || mouseScrollable_) {
     SetTransparent(false);
@@ -626,6 +749,11 @@ void TLudoraPicture::Load() {
     picture_ = host_->LoadPicture(file);
     if (picture_ && picture_->isNull()) picture_.reset();
   }
+  UpdateScrollBox();
+  if (scrollBox_) {
+    scrollBox_->horizontalScrollBar()->setValue(0);
+    scrollBox_->verticalScrollBar()->setValue(0);
+  }
   update();
 }
 
@@ -633,6 +761,7 @@ bool TLudoraPicture::SetPaintMode(int v) {
   if (v < pNormal || v > pAuto) return false;
   paintMode_ = v;
   cachedSize_ = QSize();
+  UpdateScrollBox();
   update();
   return true;
 }
@@ -644,8 +773,19 @@ void TLudoraPicture::SetOpacity(int v) {
 
 void TLudoraPicture::SetZoomFactor(int v) {
   const long a = std::labs(static_cast<long>(v));
+  const int old = zoom_;
   zoom_ = static_cast<int>(std::clamp<long>(a, 10, 100000));
   cachedSize_ = QSize();
+  if (scrollBox_ && old != zoom_) {
+    // The view stays at the same place of the picture.
+    QScrollBar* h = scrollBox_->horizontalScrollBar();
+    QScrollBar* vb = scrollBox_->verticalScrollBar();
+    const long long x = static_cast<long long>(h->value()) * zoom_ / old;
+    const long long y = static_cast<long long>(vb->value()) * zoom_ / old;
+    UpdateScrollBox();
+    h->setValue(static_cast<int>(std::min<long long>(x, h->maximum())));
+    vb->setValue(static_cast<int>(std::min<long long>(y, vb->maximum())));
+  }
   update();
 }
 
@@ -660,8 +800,48 @@ bool TLudoraPicture::GetIsTransparent() const {
 
 void TLudoraPicture::UpdateCursor() {
   if (!host_) return;
-  if (mouseScrollable_) setCursor(Qt::SizeAllCursor);
-  else setCursor(host_->ObjectCursor(clickAction_.empty() ? kCursorStandard : kCursorHotSpot));
+  const QCursor c = mouseScrollable_ ? QCursor(Qt::SizeAllCursor) : host_->ObjectCursor(clickAction_.empty() ? kCursorStandard : kCursorHotSpot);
+  setCursor(c);
+  if (pictureBox_) pictureBox_->setCursor(c);
+}
+
+QPoint TLudoraPicture::PanOffset() const {
+  if (scrollBox_) return QPoint(scrollBox_->horizontalScrollBar()->value(), scrollBox_->verticalScrollBar()->value());
+  return pan_;
+}
+
+void TLudoraPicture::UpdateScrollBox() {
+  // Only a picture shown at its own size scrolls; without a picture there is nothing to scroll.
+  const bool wanted = loaded_ && scrollBars_ && paintMode_ == pNormal && picture_;
+  if (!wanted) {
+    if (scrollBox_) {
+      delete scrollBox_.data();
+      update();
+    }
+    return;
+  }
+  if (!scrollBox_) {
+    scrollBox_ = new TLudoraScrollBox(this);
+    pictureBox_ = new TLudoraPictureBox(scrollBox_->viewport(), this);
+    scrollBox_->setWidget(pictureBox_);
+    scrollBox_->show();
+    UpdateCursor();
+  }
+  // Where the picture does not reach, the fill colour shows.
+  QPalette pal = scrollBox_->viewport()->palette();
+  pal.setColor(QPalette::Window, ColorToQColor(fillColor_));
+  scrollBox_->viewport()->setPalette(pal);
+  scrollBox_->setGeometry(rect());
+  pictureBox_->resize(ZoomedSize());
+  if (!scrollBox_->isVisible()) {
+    // Hidden widgets get their resize events only when shown: the scroll ranges are laid out
+    // now, so that positions set on a hidden page hold.
+    QResizeEvent e(scrollBox_->size(), scrollBox_->size());
+    QCoreApplication::sendEvent(scrollBox_, &e);
+    QEvent layout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scrollBox_, &layout);
+  }
+  pictureBox_->update();
 }
 
 QSize TLudoraPicture::ZoomedSize() const {
@@ -738,6 +918,7 @@ QImage TLudoraPicture::Prepared(const QSize& size) const {
 }
 
 void TLudoraPicture::DrawShape(QPainter& p) {
+  if (scrollBox_) return;  // the scrolling box covers the whole object
   const bool covers = scrollBars_ || (transColor_ != kNoTransparentColor && fillPattern_ == kPatternHollow);
   if (!covers || !picture_) PaintRectShape(p, rect());
   if (!picture_) return;
@@ -762,38 +943,88 @@ void TLudoraPicture::DrawShape(QPainter& p) {
   p.restore();
 }
 
-void TLudoraPicture::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
+void TLudoraPicture::resizeEvent(QResizeEvent* e) {
+  TLudoraObj::resizeEvent(e);
+  if (scrollBox_) scrollBox_->setGeometry(rect());
+}
+
+void TLudoraPicture::mousePressEvent(QMouseEvent* e) { PointerPress(e->position().toPoint(), e->button()); }
+void TLudoraPicture::mouseMoveEvent(QMouseEvent* e) { PointerMove(e->position().toPoint()); }
+void TLudoraPicture::mouseReleaseEvent(QMouseEvent* e) { PointerRelease(e->position().toPoint(), e->button()); }
+
+void TLudoraPicture::PointerPress(QPoint at, Qt::MouseButton button) {
+  if (button != Qt::LeftButton) return;
   leftDown_ = true;
   if (mouseScrollable_ && picture_) {
     panning_ = true;
-    panStart_ = e->position().toPoint();
-    panOrigin_ = pan_;
-    const QSize z = ZoomedSize();
-    panLimit_ = QSize(std::max(0, z.width() + 2 * lineWidth_ - width()), std::max(0, z.height() + 2 * lineWidth_ - height()));
+    panStart_ = at;
+    panOrigin_ = PanOffset();
+    if (scrollBox_) {
+      // Panning moves the view inside the scrolling box as far as its scroll bars go.
+      panLimit_ = QSize(scrollBox_->horizontalScrollBar()->maximum(), scrollBox_->verticalScrollBar()->maximum());
+    } else {
+      const QSize z = ZoomedSize();
+      panLimit_ = QSize(std::max(0, z.width() + 2 * lineWidth_ - width()), std::max(0, z.height() + 2 * lineWidth_ - height()));
+    }
   }
 }
 
-void TLudoraPicture::mouseMoveEvent(QMouseEvent* e) {
+void TLudoraPicture::PointerMove(QPoint at) {
   if (!panning_) return;
-  const QPoint d = e->position().toPoint() - panStart_;
-  const QPoint to(std::clamp(panOrigin_.x() - d.x(), 0, panLimit_.width()), std::clamp(panOrigin_.y() - d.y(), 0, panLimit_.height()));
-  if (to != pan_) {
+  const QPoint d = at - panStart_;
+  const QPoint to(std::clamp(panOrigin_.x() - d.x(), 0, std::max(0, panLimit_.width())),
+                  std::clamp(panOrigin_.y() - d.y(), 0, std::max(0, panLimit_.height())));
+  if (to == PanOffset()) return;
+  if (scrollBox_) {
+    scrollBox_->horizontalScrollBar()->setValue(to.x());
+    scrollBox_->verticalScrollBar()->setValue(to.y());
+  } else {
     pan_ = to;
     repaint();
   }
 }
 
-void TLudoraPicture::mouseReleaseEvent(QMouseEvent* e) {
-  const QPoint at = e->position().toPoint();
-  if (e->button() == Qt::LeftButton) {
-    const bool wasPanning = panning_ && pan_ != panOrigin_;
+void TLudoraPicture::PointerRelease(QPoint at, Qt::MouseButton button) {
+  if (button == Qt::LeftButton) {
+    const bool wasPanning = panning_ && PanOffset() != panOrigin_;
     panning_ = false;
     if (leftDown_ && !wasPanning && isEnabled() && rect().contains(at)) RunObjectScript(clickAction_, objevent::kClick, 0);
     leftDown_ = false;
-  } else if (e->button() == Qt::RightButton && isEnabled() && !scrollBars_ && rect().contains(at)) {
+  } else if (button == Qt::RightButton && isEnabled() && !scrollBox_ && rect().contains(at)) {
     RunObjectScript(rClickAction_, objevent::kRightClick, 0);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The scrolling box of a picture
+
+TLudoraScrollBox::TLudoraScrollBox(QWidget* parent) : QScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setFocusPolicy(Qt::NoFocus);  // pictures never take the focus
+  viewport()->setAutoFillBackground(true);
+}
+
+TLudoraPictureBox::TLudoraPictureBox(QWidget* parent, TLudoraPicture* picture) : TLudoraObj(parent, 4), picture_(picture) {
+  lineWidth_ = 0;
+  setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void TLudoraPictureBox::PaintObject(QPainter& p) {
+  const TLudoraPicture& pic = *picture_;
+  if (!pic.picture_) return;
+  p.setRenderHint(QPainter::SmoothPixmapTransform, SmoothRenderer());
+  // Under see-through pixels of the picture lies the picture object's fill.
+  p.fillRect(rect(), ColorToQColor(pic.FillColor()));
+  p.setOpacity(pic.opacity_ / 255.0);
+  p.drawImage(QPoint(0, 0), pic.Prepared(size()));
+}
+
+void TLudoraPictureBox::mousePressEvent(QMouseEvent* e) {
+  picture_->PointerPress(mapTo(picture_, e->position().toPoint()), e->button());
+}
+void TLudoraPictureBox::mouseMoveEvent(QMouseEvent* e) { picture_->PointerMove(mapTo(picture_, e->position().toPoint())); }
+void TLudoraPictureBox::mouseReleaseEvent(QMouseEvent* e) {
+  picture_->PointerRelease(mapTo(picture_, e->position().toPoint()), e->button());
 }
 
 }  // namespace ludora

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <QEvent>
 #include <QPointer>
 #include <QPolygon>
 #include <QRegion>
+#include <QScrollArea>
 
 #include "objects/ludora_obj.h"
 
@@ -16,17 +18,52 @@ namespace ludora {
 
 class Picture;
 
-// Rectangles also host foreign windows (OM_HOSTNOTIFY).
+class TLudoraRect;
+
+// What a rectangle tells a window it hosts (OM_HOSTNOTIFY): sent as an event to every hosted
+// widget (a plug-in's window, the holder of a program's window). A receiver that understands it
+// sets answer; for the paint code it paints itself through painter (the rectangle's coordinates)
+// and answers non-zero so that the rectangle does not copy it again.
+class HostNotifyEvent : public QEvent {
+ public:
+  static QEvent::Type EventType();
+  HostNotifyEvent(TLudoraRect* host, int code, QPainter* painter = nullptr)
+      : QEvent(EventType()), host(host), code(code), painter(painter) {}
+  TLudoraRect* host;
+  int code;
+  QPainter* painter;
+  int answer = 0;
+};
+
+// Rectangles also host foreign windows: every child widget that is not a page object is a
+// hosted window.
 class TLudoraRect : public TLudoraObj {
   Q_OBJECT
  public:
-  explicit TLudoraRect(QWidget* parent) : TLudoraObj(parent, 5) {}
+  explicit TLudoraRect(QWidget* parent);
   void HandleMessage(const ObjMessage& m) override;
+  void SetEnabledState(bool v) override;
   // The foreign windows recorded when the page was left.
   int HostedCount() const { return static_cast<int>(hosted_.size()); }
+  // The windows it hosts now.
+  std::vector<QWidget*> HostedWindows() const;
+  // Hosts the native window id: a container for it becomes a child filling the area inside the
+  // outline. Null when the window cannot be reached (no such window, no windowing system).
+  QWidget* HostWindow(WId id);
+  // Sends an OM_HOSTNOTIFY code to one hosted window; its answer (0 when it does not know it).
+  int NotifyHosted(QWidget* w, int code, QPainter* painter = nullptr);
+
+ protected:
+  void UpdateTabStop() override;
+  bool PaintChildToDC(QPainter& painter, QWidget* child) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void childEvent(QChildEvent* e) override;
 
  private:
+  void NotifyAll(const std::vector<QWidget*>& windows, int code);
   std::vector<QPointer<QWidget>> hosted_;
+  bool tabStopQueued_ = false;
 };
 
 class TLudoraRoundRect : public TLudoraObj {
@@ -71,6 +108,11 @@ class TLudoraLine : public TLudoraObj {
   int EndCap() const { return endCap_; }
   void SetStartCap(int v);
   void SetEndCap(int v);
+  // Lays the line into the rectangle of end points from (left, top) to (left + width,
+  // top + height), parent's coordinates: each end goes to the corner of the same side it held
+  // (the left end stays left, the upper end stays up), so the line may turn over. Negative sizes
+  // count as 0.
+  void FlipToRect(int left, int top, int width, int height);
 
  protected:
   bool GetIsTransparent() const override { return true; }
@@ -176,6 +218,31 @@ class TLudoraPolygon : public TLudoraDragObj {
 
 enum TPicturePaintModes { pNormal = 0, pStretch, pStretchAspect, pTile, pTileHorz, pTileVert, pAuto };
 
+class TLudoraPicture;
+
+// The scrolling box of a picture shown with scroll bars, and the surface inside it that shows
+// the picture at its zoomed size. The surface has no outline and passes the mouse to its picture.
+class TLudoraScrollBox : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit TLudoraScrollBox(QWidget* parent);
+};
+
+class TLudoraPictureBox : public TLudoraObj {
+  Q_OBJECT
+ public:
+  TLudoraPictureBox(QWidget* parent, TLudoraPicture* picture);
+
+ protected:
+  void PaintObject(QPainter& p) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  TLudoraPicture* picture_;
+};
+
 class TLudoraPicture : public TLudoraObj {
   Q_OBJECT
  public:
@@ -200,7 +267,11 @@ class TLudoraPicture : public TLudoraObj {
   void SetZoomFactor(int v);
   bool Centered() const { return centered_; }
   bool ResampleMode() const { return resample_; }
-  QPoint PanOffset() const { return pan_; }
+  // Where the view lies in the zoomed picture: the pan offset, or the scroll position when the
+  // picture scrolls.
+  QPoint PanOffset() const;
+  // The scrolling box, while the picture is shown with scroll bars.
+  TLudoraScrollBox* ScrollBox() const { return scrollBox_; }
   // The rectangles the picture is drawn into for the current mode (object coordinates).
   std::vector<QRect> Placement() const;
 
@@ -210,10 +281,19 @@ class TLudoraPicture : public TLudoraObj {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void FillChanged() override { UpdateScrollBox(); }
 
  private:
+  friend class TLudoraPictureBox;
   void Load();
   void UpdateCursor();
+  // Creates, places or frees the scrolling box as the picture's state asks.
+  void UpdateScrollBox();
+  // The mouse in the picture's coordinates (also from the surface inside the scrolling box).
+  void PointerPress(QPoint at, Qt::MouseButton button);
+  void PointerMove(QPoint at);
+  void PointerRelease(QPoint at, Qt::MouseButton button);
   QSize ZoomedSize() const;
   QRect Area() const;
   QImage Prepared(const QSize& size) const;
@@ -234,6 +314,9 @@ class TLudoraPicture : public TLudoraObj {
   QPoint panStart_, panOrigin_;
   QSize panLimit_;
   bool leftDown_ = false;
+  bool loaded_ = false;
+  QPointer<TLudoraScrollBox> scrollBox_;
+  QPointer<TLudoraPictureBox> pictureBox_;
   mutable QImage cached_;
   mutable QSize cachedSize_;
 };

@@ -267,6 +267,56 @@ TEST(ObjectPage, BroadcastMasterPageHotKeysAndFocus) {
   EXPECT_EQ(FocusedObjectName(), "");
 }
 
+TEST(ObjectPage, PageLevelAnchorsFollowThePublicationArea) {
+  PageFixture f(
+      "OBJECTTYPE=5\nNAME=Top\nX=5\nY=5\nW=20\nH=10\nANCHOR=1\n"
+      "OBJECTTYPE=5\nNAME=Right\nX=5\nY=5\nW=30\nH=10\nANCHOR=4\n"
+      "OBJECTTYPE=21\nNAME=Box\nX=5\nY=5\nW=10\nH=10\nLINEWIDTH=0\nANCHOR=5\nCONTAINERBEGIN\n"
+      "OBJECTTYPE=5\nNAME=In\nH=4\nANCHOR=2\nCONTAINEREND\n"
+      "OBJECTTYPE=5\nNAME=Free\nX=7\nY=8\nW=9\nH=10\n",
+      200, 150);
+  struct Want {
+    const char* name;
+    QRect built, realigned;
+  } wants[] = {
+      {"Top", {0, 0, 200, 10}, {20, 10, 100, 10}},
+      {"Right", {170, 10, 30, 140}, {90, 20, 30, 70}},
+      {"Box", {0, 10, 170, 140}, {20, 20, 70, 70}},
+      {"In", {0, 136, 170, 4}, {0, 66, 70, 4}},  // inside the container, which follows
+      {"Free", {7, 8, 9, 10}, {7, 8, 9, 10}},
+  };
+  for (const Want& w : wants) EXPECT_EQ(f.Obj(w.name)->geometry(), w.built) << w.name;
+  f.bg->show();
+  f.bg->SetPublicationArea(QRect(20, 10, 100, 80));
+  for (const Want& w : wants) EXPECT_EQ(f.Obj(w.name)->geometry(), w.realigned) << w.name;
+  f.bg->hide();
+}
+
+TEST(ObjectPage, FocusGoesToTheFirstObjectThatTakesIt) {
+  PageFixture f(
+      "OBJECTTYPE=3\nNAME=Late\nX=0\nW=10\nH=10\nTABORDER=3\n"
+      "OBJECTTYPE=3\nNAME=Hidden\nX=10\nW=10\nH=10\nTABORDER=0\nVISIBLE=No\n"
+      "OBJECTTYPE=5\nNAME=Shape\nX=20\nW=10\nH=10\nTABORDER=0\n"
+      "OBJECTTYPE=3\nNAME=First\nX=30\nW=10\nH=10\nTABORDER=1\n"
+      "OBJECTTYPE=21\nNAME=Box\nX=40\nW=30\nH=30\nTABORDER=2\nCONTAINERBEGIN\n"
+      "OBJECTTYPE=3\nNAME=Inner\nW=10\nH=10\nCONTAINEREND\n"
+      "OBJECTTYPE=3\nNAME=Away\nX=500\nW=10\nH=10\nTABORDER=0\n",
+      200, 100);
+  f.host.marquee = true;
+  f.Broadcast(OM_INITIALIZE);
+  f.bg->show();
+  // In tab order, skipping what is hidden, off the page or never a tab stop.
+  const std::pair<const char*, const char*> steps[] = {{"", "First"}, {"First", "Inner"}, {"Box", "Late"}, {"Late", ""}};
+  for (auto [disable, want] : steps) {
+    if (*disable) f.Obj(disable)->SetEnabledState(false);
+    EXPECT_EQ(FocusFirstObject(f.bg.get()), *want != 0) << disable;
+    if (*want) {
+      EXPECT_EQ(f.bg->focusWidget(), f.Obj(want)) << want;
+    }
+  }
+  f.bg->hide();
+}
+
 TEST(ObjectPage, PaintToDCPaintsChildrenAtTheirPlaces) {
   PageFixture f(
       "OBJECTTYPE=21\nNAME=Box\nX=10\nY=10\nW=30\nH=30\nLINEWIDTH=0\nFILLCOLOR=16777215\nCONTAINERBEGIN\n"

@@ -3,7 +3,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QImage>
+#include <QPainter>
+#include <QScrollBar>
 
 #include "common/test_util.h"
 #include "object_fixture.h"
@@ -38,6 +41,117 @@ TEST(Line, WindowPlacementAndArrowHeads) {
   EXPECT_EQ(Px(img, 112, 50), 0xFFFFFFu);  // beside the head
   EXPECT_EQ(Px(img, 30, 10), 0u);          // the one-pixel line on its row
   EXPECT_EQ(Px(img, 30, 11), 0xFFFFFFu);
+}
+
+TEST(Line, FlipIntoARectangleKeepsEachEndOnItsSide) {
+  // Each line is laid into the end-point rectangle (0, 0) - (100, 40).
+  struct Case {
+    QPoint p1, p2, want1, want2;
+  } cases[] = {
+      {{10, 10}, {50, 30}, {0, 0}, {100, 40}},   // down to the right
+      {{10, 30}, {50, 10}, {0, 40}, {100, 0}},   // up to the right
+      {{50, 10}, {10, 30}, {100, 0}, {0, 40}},   // down to the left
+      {{50, 30}, {10, 10}, {100, 40}, {0, 0}},   // up to the left
+      {{10, 10}, {50, 10}, {0, 0}, {100, 40}},   // level: the first end counts as left and up
+  };
+  PageFixture f("OBJECTTYPE=7\nNAME=L\nX1=0\nY1=0\nX2=1\nY2=1\nLINEWIDTH=1\n", 150, 100);
+  auto* l = f.Obj<TLudoraLine>("L");
+  for (const Case& c : cases) {
+    l->SetPoints(c.p1, c.p2);
+    l->FlipToRect(0, 0, 100, 40);
+    EXPECT_EQ(l->P1(), c.want1) << c.p1.x() << "," << c.p1.y();
+    EXPECT_EQ(l->P2(), c.want2) << c.p1.x() << "," << c.p1.y();
+  }
+  // The window follows the new end points.
+  EXPECT_EQ(l->geometry(), QRect(-1, -1, 102, 42));
+  // A negative size flattens the line instead of turning it over.
+  l->FlipToRect(5, 5, -30, 10);
+  EXPECT_EQ(l->P1(), QPoint(5, 5));
+  EXPECT_EQ(l->P2(), QPoint(5, 15));
+}
+
+// A window hosted by a rectangle: records what the rectangle tells it; paints itself blue into
+// copies when it answers the paint code, and green on its own.
+class HostedWindow : public QWidget {
+ public:
+  explicit HostedWindow(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+  std::vector<int> codes;
+  int tabStopAnswer = 0;
+  bool paintsCopies = false;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != HostNotifyEvent::EventType()) return QWidget::event(e);
+    auto* n = static_cast<HostNotifyEvent*>(e);
+    codes.push_back(n->code);
+    if (n->code == kHostTabStop) n->answer = tabStopAnswer;
+    if (n->code == kHostPaint && paintsCopies && n->painter) {
+      n->painter->fillRect(geometry(), Qt::blue);
+      n->answer = 1;
+    }
+    return true;
+  }
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::green); }
+};
+
+TEST(Rect, HostsWindowsThroughTheirNotifications) {
+  PageFixture f("OBJECTTYPE=5\nNAME=R\nX=10\nY=10\nW=40\nH=30\nLINEWIDTH=2\nFILLCOLOR=255\n", 100, 60);
+  auto* r = f.Obj<TLudoraRect>("R");
+  f.bg->show();
+  EXPECT_EQ(r->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(r->HostWindow(0), nullptr);
+  auto* w = new HostedWindow(r);
+  w->setGeometry(2, 2, 36, 26);
+  QCoreApplication::processEvents();  // a new child is asked once it is complete
+  EXPECT_EQ(r->focusPolicy(), Qt::TabFocus);
+  EXPECT_EQ(w->codes, std::vector<int>{kHostTabStop});
+  // A window that answers 1 keeps the rectangle out of the tab order.
+  w->tabStopAnswer = 1;
+  f.Broadcast(OM_REPOSITIONED);
+  EXPECT_EQ(r->focusPolicy(), Qt::NoFocus);
+  w->tabStopAnswer = 0;
+
+  // Leaving the page hides the window; showing the page shows it again.
+  w->codes.clear();
+  f.Broadcast(OM_PAGEEXIT);
+  EXPECT_TRUE(w->isHidden());
+  EXPECT_EQ(r->HostedCount(), 1);
+  f.Broadcast(OM_PAGESHOWN, 0);
+  EXPECT_FALSE(w->isHidden());
+  EXPECT_EQ(r->HostedCount(), 0);
+  EXPECT_EQ(r->focusPolicy(), Qt::TabFocus);
+  r->resize(44, 30);
+  r->SetEnabledState(false);
+  r->SetEnabledState(true);
+  f.Broadcast(OM_HOSTNOTIFY, kHostClosing);
+  EXPECT_EQ(w->codes, (std::vector<int>{kHostPageExit, kHostPageShown, kHostTabStop, kHostResized, kHostDisabled,
+                                        kHostEnabled, kHostClosing}));
+
+  // Copies of the rectangle: it paints itself, then the window paints itself or is copied.
+  w->codes.clear();
+  auto copy = [r] {
+    QImage img(50, 40, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    r->PaintToDC(p, QPoint(0, 0));
+    return img;
+  };
+  QImage img = copy();
+  EXPECT_EQ(w->codes, std::vector<int>{kHostPaint});
+  EXPECT_EQ(Px(img, 0, 0), 0u);           // the outline
+  EXPECT_EQ(Px(img, 10, 10), 0x00FF00u);  // the window as it paints itself
+  w->paintsCopies = true;
+  img = copy();
+  EXPECT_EQ(Px(img, 10, 10), 0x0000FFu);
+
+  // Entering the rectangle passes the focus to the window.
+  QApplication::setActiveWindow(f.bg.get());
+  r->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(QApplication::focusWidget(), w);
+  // A window that goes away takes the tab stop with it.
+  delete w;
+  EXPECT_EQ(r->focusPolicy(), Qt::NoFocus);
+  f.bg->hide();
 }
 
 TEST(Polygon, PointsHitTestingAndJunk) {
@@ -173,6 +287,61 @@ TEST_F(PictureTest, MousePanningStaysInsideThePicture) {
   EXPECT_EQ(p->PanOffset(), QPoint(10, 4));
   Mouse(p, QEvent::MouseButtonRelease, QPoint(-50, -50));
   EXPECT_FALSE(p->IsTransparent());
+}
+
+TEST_F(PictureTest, ScrollBoxScrollsAndPans) {
+  // 4 x 2 zoomed ten times: 40 x 20 in a 30 x 50 object, so only the width scrolls (by 10).
+  PageFixture f(Pic("S", "SCROLLBAR=Yes\nPICTZOOMFACTOR=1000\nPICTMOUSEPAN=Yes\nRCLICKACTION=SetVar \"[R]\" \"1\"\n", 0, 0, 30, 50) +
+                    Pic("Stretched", "SCROLLBAR=Yes\nPICTSTYLE=1\n", 40, 0) +
+                    "OBJECTTYPE=4\nNAME=Gone\nX=40\nY=20\nW=10\nH=8\nLINEWIDTH=0\nFILLCOLOR=255\nSCROLLBAR=Yes\nFILENAME=nowhere.png\n",
+                60, 50, 0x808080);
+  auto* s = f.Obj<TLudoraPicture>("S");
+  ASSERT_NE(s->ScrollBox(), nullptr);
+  EXPECT_EQ(s->ScrollBox()->geometry(), QRect(0, 0, 30, 50));
+  EXPECT_EQ(s->ScrollBox()->horizontalScrollBar()->maximum(), 10);
+  EXPECT_FALSE(s->IsTransparent());
+  // Only a picture at its own size scrolls, and only when there is a picture.
+  EXPECT_EQ(f.Obj<TLudoraPicture>("Stretched")->ScrollBox(), nullptr);
+  EXPECT_EQ(f.Obj<TLudoraPicture>("Gone")->ScrollBox(), nullptr);
+
+  QImage img = f.Render();
+  EXPECT_EQ(Px(img, 9, 9), 0x0000FFu);    // the blue pixel, ten times as large
+  EXPECT_EQ(Px(img, 10, 0), 0xFF0000u);
+  EXPECT_EQ(Px(img, 0, 10), 0xFFFFFFu);   // the white bottom-left pixel
+  EXPECT_EQ(Px(img, 5, 25), 0x00FF00u);   // below the picture: the fill
+  EXPECT_EQ(Px(img, 42, 22), 0xFF0000u);  // the missing picture paints its fill
+
+  // Panning on the picture moves the view, no further than the scroll bar goes.
+  QWidget* surface = s->ScrollBox()->widget();
+  Mouse(surface, QEvent::MouseButtonPress, QPoint(20, 5));
+  Mouse(surface, QEvent::MouseMove, QPoint(12, 5), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(s->PanOffset(), QPoint(8, 0));
+  img = f.Render();
+  EXPECT_EQ(Px(img, 1, 0), 0x0000FFu);
+  EXPECT_EQ(Px(img, 2, 0), 0xFF0000u);
+  // The surface moved under the pointer: positions are the picture's, so the view stays put.
+  Mouse(surface, QEvent::MouseMove, surface->mapFrom(s, QPoint(12, 5)), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(s->PanOffset(), QPoint(8, 0));
+  Mouse(surface, QEvent::MouseMove, surface->mapFrom(s, QPoint(-50, 60)), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(s->PanOffset(), QPoint(10, 0));
+  Mouse(surface, QEvent::MouseButtonRelease, surface->mapFrom(s, QPoint(-50, 60)));
+
+  // Zooming keeps the view at the same place of the picture.
+  s->SetZoomFactor(2000);
+  EXPECT_EQ(s->ScrollBox()->horizontalScrollBar()->maximum(), 50);
+  EXPECT_EQ(s->PanOffset(), QPoint(20, 0));
+  // A scrolling picture has no right-click script.
+  Mouse(surface, QEvent::MouseButtonPress, QPoint(3, 3), Qt::RightButton);
+  Mouse(surface, QEvent::MouseButtonRelease, QPoint(3, 3), Qt::RightButton);
+  Mouse(s, QEvent::MouseButtonRelease, QPoint(3, 3), Qt::RightButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.host.Var("R"), "");
+  // Another paint mode frees the box; back at its own size the picture scrolls again.
+  EXPECT_TRUE(s->SetPaintMode(pStretch));
+  EXPECT_EQ(s->ScrollBox(), nullptr);
+  EXPECT_EQ(Px(f.Render(), 29, 49), 0xFF0000u);
+  EXPECT_TRUE(s->SetPaintMode(pNormal));
+  EXPECT_NE(s->ScrollBox(), nullptr);
 }
 
 class DragTest : public ::testing::Test {
