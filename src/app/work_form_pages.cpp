@@ -106,7 +106,10 @@ void TWorkForm::ShowPage(int target) {
   } catch (const std::exception&) {
     // A failed switch or transition leaves the page as it is.
   }
-  if (shownPage() == target && current_) BroadcastToPage(current_, OM_PAGESHOWN, 0, true);
+  if (shownPage() == target && current_) {
+    BroadcastToPage(current_, OM_PAGESHOWN, 0, true);
+    FocusFirstObject(current_);
+  }
   QApplication::restoreOverrideCursor();
   std::vector<int> outerDeferred = std::move(deferred_);
   deferred_.clear();

@@ -10,6 +10,7 @@
 
 #include "app/menus.h"
 #include "app/work_form.h"
+#include "objects/page_objects.h"
 #include "common/qt_app.h"
 #include "common/test_util.h"
 #include "pages/qt/page_list.h"
@@ -119,4 +120,17 @@ TEST_F(WorkForm, MenuItemsFollowTheirVariables) {
   EXPECT_EQ(f->engine().vars().GetVariableValue("Clicked"), "Checked");
   f->engine().vars().SetVariable("[Sound]", "False");
   EXPECT_FALSE(item->isChecked());
+}
+
+TEST_F(WorkForm, ShownPageGivesTheFocusToItsFirstTabStop) {
+  auto f = Open(
+      "TITLE=Focus\nBUILD=1\nSHOWMARQUEE=Yes\n"
+      "NEWPAGE=Un\nOBJECTTYPE=3\nNAME=Second\nX=10\nY=10\nW=40\nH=20\nTABORDER=2\n"
+      "OBJECTTYPE=3\nNAME=First\nX=60\nY=10\nW=40\nH=20\nTABORDER=1\n"
+      "NEWPAGE=Deux\nOBJECTTYPE=5\nNAME=Shape\nX=10\nY=10\nW=40\nH=20\n"
+      "OBJECTTYPE=3\nNAME=Only\nX=60\nY=10\nW=40\nH=20\n");
+  EXPECT_EQ(FocusedObjectName(), "First");
+  Key(*f, Qt::Key_PageDown);
+  ASSERT_EQ(f->shownPage(), 2);
+  EXPECT_EQ(FocusedObjectName(), "Only");
 }
