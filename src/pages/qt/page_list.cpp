@@ -14,7 +14,11 @@ TLDPage::TLDPage(std::string name, QWidget* parent) : QWidget(parent), caption_(
 
 void TLDPage::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (background_) background_->setGeometry(rect());
+  // The page is the publication area: its objects realign when it changes size.
+  if (background_) {
+    background_->setGeometry(rect());
+    background_->SetPublicationArea(rect());
+  }
 }
 
 TLDPageList::TLDPageList(QWidget* parent) : QWidget(parent) {
@@ -38,6 +42,7 @@ TLDPage* TLDPageList::AddPage(const std::string& name, int index) {
 TLudoraBackground* TLDPageList::CreatePageBackground(TLDPage* page) {
   auto* bg = new TLudoraBackground(page);
   bg->setGeometry(page->rect());
+  bg->SetPublicationArea(page->rect());
   page->SetBackground(bg);
   bg->show();
   return bg;
