@@ -121,6 +121,19 @@ int main() {
               bare.peakKb / 1024);
   std::printf("ratio: %.2f\n", start.seconds / bare.seconds);
 
+  // Variable changes with 20,000 objects in the publication: only the objects that show or are
+  // bound to a variable hear of its changes.
+  auto setvars = [&](int n) {
+    std::string src = "TITLE=Vars\nBUILD=1\nSTARTUPACTION=\n  While \"[i]\" \"<\" \"" + std::to_string(n) +
+                      "\"\n    SetVar \"[i]\" \"[i]+1\"\n  ENDWHILE\n  FileWrite \"" + marker +
+                      "\" \"ALL\" \"1\"\n  Exit \"\" \"\"\n";
+    for (int p = 1; p <= 500; ++p) src += "NEWPAGE=P" + std::to_string(p) + "\n" + objects40;
+    return Best({player, "/R", Pack(dir, "vars" + std::to_string(n) + ".pub", src)}, 3, marker).seconds;
+  };
+  const int sets = 300000;
+  double base = setvars(0), loop = setvars(sets);
+  std::printf("SetVar with 20,000 objects in the publication: %.2f us per line pair\n", (loop - base) * 1e6 / sets);
+
   // Page changes: the start-up script flips between two pages of 100 objects n times.
   auto flips = [&](int n) {
     std::string src = "TITLE=Flip\nBUILD=1\nSTARTUPACTION=\n  While \"[i]\" \"<\" \"" + std::to_string(n) +

@@ -681,12 +681,20 @@ void TWorkForm::AlertBox(const std::string& title, const std::string& text) {
 }
 
 void TWorkForm::NotifyVariableChanged(const std::string& name, const std::string& value) {
-  for (TLudoraBackground* bg : backgrounds_) NotifyPage(bg, name, value);
+  NotifyAllPages(name, value);
+  NotifyMenus(name);
+}
+
+void TWorkForm::NotifyMenus(const std::string& name) {
   UpdateMenus(menuBar(), name, engine_->vars());
   if (trayMenu_) UpdateMenus(trayMenu_, name, engine_->vars());
 }
 
-void TWorkForm::Notify(const std::string& name) { NotifyVariableChanged(name, ""); }
+// The window's own variables (time, page number, window size) concern the page shown.
+void TWorkForm::Notify(const std::string& name) {
+  NotifyPage(current_, name, "");
+  NotifyMenus(name);
+}
 
 void TWorkForm::UpdateTick() {
   for (const char* v : {"[TIME]", "[TIME24]", "[HOUR]", "[MINUTE]", "[SECOND]"}) Notify(v);

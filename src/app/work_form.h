@@ -156,6 +156,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void RestartIdleTimer();
   void UpdateTick();
   void Notify(const std::string& name);
+  void NotifyMenus(const std::string& name);
   std::string ResolvedImage(const std::string& name);
 
   CommandLine commandLine_;

@@ -52,8 +52,10 @@ bool TLudoraButton::SetProperty(std::string_view name, const PropValue& v) {
   else if (name == "AutoSize") SetAutoSize(v.i != 0);
   else if (name == "InitialState") initialState_ = std::clamp(v.i, 0, 2);
   else if (name == "HotKey") hotKey_ = v.i & 0xFFFF;
-  else if (name == "VarName") varName_ = v.s;
-  else if (name == "UseXPTheme") SetUseXPTheme(v.i != 0);
+  else if (name == "VarName") {
+    varName_ = v.s;
+    SetBinding(varName_);
+  } else if (name == "UseXPTheme") SetUseXPTheme(v.i != 0);
   else if (name == "ClickAction") clickAction_ = v.s;
   else if (name == "StandAlone") standAlone_ = v.i != 0;
   else return TLudoraObj::SetProperty(name, v);

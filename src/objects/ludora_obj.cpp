@@ -11,11 +11,13 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include "objects/variable_watch.h"
 #include "pages/qt/background.h"
 #include "pages/qt/colors.h"
 #include "pages/qt/qt_text.h"
 #include "platform/core/ansi.h"
 #include "script/vars.h"
+#include "script/varname.h"
 
 namespace ludora {
 
@@ -128,7 +130,7 @@ TLudoraObj::TLudoraObj(QWidget* parent, int objType) : QWidget(parent), objType_
   resize(0, 0);
 }
 
-TLudoraObj::~TLudoraObj() = default;
+TLudoraObj::~TLudoraObj() { VariableWatchers::Instance().Forget(this); }
 
 void TLudoraObj::SetName(const std::string& v) {
   name_ = v;
@@ -138,7 +140,19 @@ void TLudoraObj::SetName(const std::string& v) {
 void TLudoraObj::SetTxt(const std::string& v) {
   if (v == txt_) return;
   txt_ = v;
+  UpdateWatch();
   update();
+}
+
+void TLudoraObj::SetBinding(const std::string& varName) {
+  binding_ = varName.empty() ? std::string() : AnsiUpperCase(NormalizeVariableName(varName));
+  UpdateWatch();
+}
+
+void TLudoraObj::UpdateWatch() {
+  std::vector<std::string> names = VariableWatchers::NamesShownIn(txt_);
+  if (!binding_.empty() && std::find(names.begin(), names.end(), binding_) == names.end()) names.push_back(binding_);
+  VariableWatchers::Instance().Watch(this, std::move(names));
 }
 
 void TLudoraObj::SetVisibleState(bool v) {

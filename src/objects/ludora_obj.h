@@ -97,7 +97,9 @@ class TLudoraObj : public QWidget {
   // (OM_RUNSCRIPT) so that the mouse or key message that caused it completes first.
   void RunObjectScript(const std::string& text, int eventCode, int flags);
 
-  // Notifications from the main window (holders pass them on to their members).
+  // Notifications from the main window (holders pass them on to their members). Variable
+  // changes (OM_VARCHANGED) come only for the variables the object follows: those its text
+  // shows and the one bound with SetBinding.
   virtual void HandleMessage(const ObjMessage& m);
 
   // Paints the object and its visible children into painter with the object's top-left at
@@ -123,11 +125,16 @@ class TLudoraObj : public QWidget {
   virtual void MouseLeave();
 
  protected:
+  // The variable a kind follows besides those its text shows (its VarName).
+  void SetBinding(const std::string& varName);
+
   virtual bool GetIsTransparent() const;
   virtual void PaintObject(QPainter& p);
   virtual void DrawShape(QPainter& p);
   virtual void FillChanged() {}
   virtual void LineChanged() {}
+  // Tells the watchers which variables this object follows now.
+  void UpdateWatch();
   virtual void FontChanged() {}
   // Recomputed on OM_INITIALIZE and OM_REPOSITIONED.
   virtual void UpdateTabStop() {}
@@ -161,6 +168,7 @@ class TLudoraObj : public QWidget {
   std::string name_;
   std::string hint_;
   std::string txt_;
+  std::string binding_;  // the followed VarName (normalised), or empty
   std::string enterAction_, exitAction_;
   QFont font_;
   std::uint32_t fontColor_ = 0;

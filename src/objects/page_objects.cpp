@@ -1,12 +1,16 @@
 #include "objects/page_objects.h"
 
+#include "objects/variable_watch.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <functional>
 
 #include "objects/buttons.h"
 #include "objects/other_kinds.h"
 #include "objects/shapes.h"
+#include "objects/variable_watch.h"
 #include "pages/objecttypes.h"
 #include "pages/qt/background.h"
 #include "platform/core/ansi.h"
@@ -185,13 +189,44 @@ void BroadcastToPage(TLudoraBackground* background, int msg, int param, bool inc
   BroadcastToPage(background, m, includeMaster);
 }
 
-void NotifyPage(TLudoraBackground* background, const std::string& name, const std::string& value) {
+namespace {
+
+// The background an object was built on (the master page's for its own objects, also while the
+// master page lies on another page).
+TLudoraBackground* OwnBackground(QWidget* w) {
+  for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+    if (auto* bg = qobject_cast<TLudoraBackground*>(p)) return bg;
+  return nullptr;
+}
+
+// Sends a variable change to the objects that follow the variable and pass the filter.
+void SendVariableChange(const std::string& name, const std::string& value,
+                        const std::function<bool(TLudoraObj*)>& wanted) {
   ObjMessage m;
   m.msg = OM_VARCHANGED;
   m.text = AnsiUpperCase(name);
   m.value = value;
-  BroadcastToPage(background, m, true);
+  // Objects may go away while scripts run from a notification.
+  std::vector<QPointer<TLudoraObj>> targets;
+  for (TLudoraObj* o : VariableWatchers::Instance().Watching(m.text))
+    if (!wanted || wanted(o)) targets.emplace_back(o);
+  for (auto& o : targets)
+    if (o) o->HandleMessage(m);
 }
+
+}  // namespace
+
+void NotifyPage(TLudoraBackground* background, const std::string& name, const std::string& value) {
+  if (!background) return;
+  TLudoraBackground* master = background->MasterPage();
+  bool withMaster = master && master != background && background->ShowMasterPage();
+  SendVariableChange(name, value, [&](TLudoraObj* o) {
+    TLudoraBackground* own = OwnBackground(o);
+    return own == background || (withMaster && own == master);
+  });
+}
+
+void NotifyAllPages(const std::string& name, const std::string& value) { SendVariableChange(name, value, {}); }
 
 TLudoraObj* FindObjectByName(TLudoraBackground* background, std::string_view name, bool includeMaster) {
   if (!background || name.empty()) return nullptr;

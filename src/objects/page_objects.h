@@ -47,7 +47,11 @@ void ForEachObject(QWidget* root, const std::function<bool(TLudoraObj*)>& f);
 void BroadcastToPage(TLudoraBackground* background, const ObjMessage& m, bool includeMaster);
 void BroadcastToPage(TLudoraBackground* background, int msg, int param, bool includeMaster);
 // A variable changed ("[NAME]" upper case): OM_VARCHANGED to the page and its master page.
+// A variable changed (name upper-cased in brackets): the objects of the page that follow it, and
+// those of the master page when the page shows it.
 void NotifyPage(TLudoraBackground* background, const std::string& name, const std::string& value);
+// The same for the objects of every page.
+void NotifyAllPages(const std::string& name, const std::string& value);
 
 // The object called name (without regard to case) on the page, then on its master page.
 TLudoraObj* FindObjectByName(TLudoraBackground* background, std::string_view name, bool includeMaster = true);
