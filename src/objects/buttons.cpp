@@ -458,16 +458,20 @@ void TLudoraCheckBox::HandleMessage(const ObjMessage& m) {
   }
 }
 
+void TLudoraButton::DrawThemedIndicator(QPainter& p, const QRect& box, QStyle::PrimitiveElement element) {
+  QStyleOptionButton opt;
+  opt.initFrom(this);
+  opt.rect = box;
+  opt.state = isEnabled() ? QStyle::State_Enabled : QStyle::State_None;
+  opt.state |= state_ == 1 ? QStyle::State_On : QStyle::State_Off;
+  if (state_ == 2) opt.state |= QStyle::State_Sunken;
+  if (mouseInside_) opt.state |= QStyle::State_MouseOver;
+  style()->drawPrimitive(element, &opt, &p, this);
+}
+
 void TLudoraCheckBox::DrawBox(QPainter& p, const QRect& box) {
   if (Themed()) {
-    QStyleOptionButton opt;
-    opt.initFrom(this);
-    opt.rect = box;
-    opt.state = isEnabled() ? QStyle::State_Enabled : QStyle::State_None;
-    opt.state |= state_ == 1 ? QStyle::State_On : QStyle::State_Off;
-    if (state_ == 2) opt.state |= QStyle::State_Sunken;
-    if (mouseInside_) opt.state |= QStyle::State_MouseOver;
-    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, this);
+    DrawThemedIndicator(p, box, QStyle::PE_IndicatorCheckBox);
     return;
   }
   // The classic frame control: a sunken box, white (grey when pushed or inactive), a tick.
@@ -552,14 +556,7 @@ void TLudoraRadioBtn::HandleMessage(const ObjMessage& m) {
 
 void TLudoraRadioBtn::DrawBox(QPainter& p, const QRect& box) {
   if (Themed()) {
-    QStyleOptionButton opt;
-    opt.initFrom(this);
-    opt.rect = box;
-    opt.state = isEnabled() ? QStyle::State_Enabled : QStyle::State_None;
-    opt.state |= state_ == 1 ? QStyle::State_On : QStyle::State_Off;
-    if (state_ == 2) opt.state |= QStyle::State_Sunken;
-    if (mouseInside_) opt.state |= QStyle::State_MouseOver;
-    style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &opt, &p, this);
+    DrawThemedIndicator(p, box, QStyle::PE_IndicatorRadioButton);
     return;
   }
   p.save();

@@ -1,6 +1,7 @@
 // Push buttons, check boxes and radio buttons.
 #pragma once
 
+#include <QStyle>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ class TLudoraButton : public TLudoraObj {
 
  protected:
   bool Themed() const;
+  // The themed check-box or radio-button mark for the state and the mouse.
+  void DrawThemedIndicator(QPainter& p, const QRect& box, QStyle::PrimitiveElement element);
   void SetState(int s);
   // The press (down) and release (up) of the left button at a point of the object.
   void PressAt();
