@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/escape_key.h"
 #include "app/instance_server.h"
 #include "app/menus.h"
 #include "objects/page_objects.h"
@@ -640,7 +641,20 @@ bool TWorkForm::HasPostedEvents() {
 void TWorkForm::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 bool TWorkForm::EscapeAllowed() { return pub_.settings.allowEsc || commandLine_.screenSaverMode != 0; }
-bool TWorkForm::EscapePending() { return false; }
+// While a script holds a suspension no event is handled, so Escape is looked for in the
+// keyboard's state (under X11; other platforms cannot be asked) at most every 50 ms.
+bool TWorkForm::EscapePending() {
+  if (escapeClock_.isValid() && escapeClock_.elapsed() < 50) return false;
+  escapeClock_.start();
+  return EscapeKeyDown();
+}
+
+// The end of a suspension: input given meanwhile is dropped.
+void TWorkForm::DiscardInput() {
+  discardingInput_ = true;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  discardingInput_ = false;
+}
 
 void TWorkForm::ScriptLineRuns() { RestartIdleTimer(); }
 
@@ -737,6 +751,19 @@ std::string TWorkForm::FindEmbeddedName(std::string_view name) {
 // Keys, closing
 
 bool TWorkForm::eventFilter(QObject* watched, QEvent* e) {
+  if (discardingInput_) {
+    switch (e->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Shortcut:
+        return true;
+      default:
+        break;
+    }
+  }
   switch (e->type()) {
     case QEvent::KeyPress: {
       RestartIdleTimer();

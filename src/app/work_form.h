@@ -85,6 +85,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void ProcessEvents() override;
   bool EscapeAllowed() override;
   bool EscapePending() override;
+  void DiscardInput() override;
   void ScriptLineRuns() override;
   bool IsClosing() override { return closing_; }
   void Wait(int ms, bool disableForms, const std::function<bool()>& stop) override;
@@ -175,6 +176,8 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   QMenu* trayMenu_ = nullptr;
   QTimer idleTimer_, updateTimer_, slideTimer_;
   QElapsedTimer pumpClock_;
+  QElapsedTimer escapeClock_;
+  bool discardingInput_ = false;
   std::vector<std::string> history_;
   std::vector<int> deferred_;  // page changes asked for at the end of the running enter script
   bool historyEnabled_ = true;

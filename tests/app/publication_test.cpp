@@ -383,3 +383,25 @@ TEST(Publication, PasswordsAndTheIdleAction) {
   EXPECT_EQ(idle.status, 0) << idle.output;
   EXPECT_EQ(idle.Var("Idle"), "Un");
 }
+
+TEST(Publication, EscapeEndsEndlessLoopsAlsoUnderASuspension) {
+  // A real X server: the key is looked for in the keyboard's state while no event is handled.
+  if (RunCommand("command -v xvfb-run xdotool evilwm >/dev/null") != 0) GTEST_SKIP() << "no Xvfb here";
+  for (const char* hold : {"", "  Suspend \"Yes\"\n"}) {
+    SCOPED_TRACE(hold);
+    TempDir dir;
+    std::string file = Pack(dir,
+                            kHeader + "STARTUPACTION=\n" + hold +
+                                "  While \"1\" \"=\" \"1\"\n    SetVar \"[n]\" \"[n]+1\"\n  ENDWHILE\nNEWPAGE=Un\n",
+                            {});
+    WriteFileBytes(dir.file("run.sh"),
+                   "evilwm -fn fixed >/dev/null 2>&1 &\nsleep 0.3\n"
+                   "LUDORA_DIALOG_ANSWERS= timeout 20 " + BinaryDir() + "/bin/DEZada5 /R " + file + " 2>/dev/null &\n"
+                   "pid=$!\nsleep 2\nxdotool keydown Escape; sleep 0.3; xdotool keyup Escape\n"
+                   "wait $pid\necho status=$?\n");
+    std::string out;
+    RunCommand("cd " + dir.path() + " && env -u QT_QPA_PLATFORM timeout 60 xvfb-run -a -s '-screen 0 800x600x24' bash run.sh 2>&1",
+               &out);
+    EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+  }
+}
