@@ -397,7 +397,8 @@ TEST(Publication, EscapeEndsEndlessLoopsAlsoUnderASuspension) {
     WriteFileBytes(dir.file("run.sh"),
                    "evilwm -fn fixed >/dev/null 2>&1 &\nsleep 0.3\n"
                    "LUDORA_DIALOG_ANSWERS= timeout 20 " + BinaryDir() + "/bin/DEZada5 /R " + file + " 2>/dev/null &\n"
-                   "pid=$!\nsleep 2\nxdotool keydown Escape; sleep 0.3; xdotool keyup Escape\n"
+                   "pid=$!\ntimeout 15 xdotool search --sync --onlyvisible --name '^Test$' >/dev/null\nsleep 1\n"
+                   "xdotool keydown Escape; sleep 0.3; xdotool keyup Escape\n"
                    "wait $pid\necho status=$?\n");
     std::string out;
     RunCommand("cd " + dir.path() + " && env -u QT_QPA_PLATFORM timeout 60 xvfb-run -a -s '-screen 0 800x600x24' bash run.sh 2>&1",
