@@ -159,7 +159,6 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
     return item;
   };
   qApp->installEventFilter(this);
-  pumpClock_.start();
 }
 
 TWorkForm::~TWorkForm() {
@@ -197,7 +196,6 @@ int TWorkForm::Create(bool replacing) {
   closing_ = false;
   firstPaintDone_ = false;
   startupRan_ = false;
-  pendingPageChanges_ = 0;
   pub_ = Publication();
 
   // The master page comes first.
@@ -588,7 +586,6 @@ bool TWorkForm::event(QEvent* e) {
   }
   if (e->type() == kPageChangeEvent) {
     --postedPending_;
-    if (pendingPageChanges_ > 0) --pendingPageChanges_;
     if (!closing_) ChangePage(static_cast<ValueEvent*>(e)->value, true);
     return true;
   }
@@ -628,15 +625,9 @@ void TWorkForm::PauseTimers(bool resume) {
   if (current_) BroadcastToPage(current_, m, true);
 }
 
-bool TWorkForm::HasPostedEvents() {
-  // Our own posted events run at the next line; input, timers and painting every few ms.
-  if (postedPending_ > 0) return true;
-  if (pumpClock_.elapsed() >= 10) {
-    pumpClock_.restart();
-    return true;
-  }
-  return false;
-}
+// Our own posted events run at the next line; the engine pumps input, timers and painting
+// every few milliseconds by itself.
+bool TWorkForm::HasPostedEvents() { return postedPending_ > 0; }
 
 void TWorkForm::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
@@ -831,8 +822,6 @@ bool TWorkForm::eventFilter(QObject* watched, QEvent* e) {
   }
   return QMainWindow::eventFilter(watched, e);
 }
-
-void TWorkForm::keyPressEvent(QKeyEvent* e) { QMainWindow::keyPressEvent(e); }
 
 void TWorkForm::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange && tray_ && isMinimized()) hide();  // into the tray

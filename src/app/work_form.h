@@ -124,7 +124,6 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
@@ -175,7 +174,6 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QTimer idleTimer_, updateTimer_, slideTimer_;
-  QElapsedTimer pumpClock_;
   QElapsedTimer escapeClock_;
   bool discardingInput_ = false;
   std::vector<std::string> history_;
@@ -191,7 +189,6 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   bool firstPaintDone_ = false;
   int shutdownSource_ = 0;
   int postedPending_ = 0;
-  int pendingPageChanges_ = 0;
   int pageNumberOffset_ = 0;
   int lastSecondOfDay_ = -1;
   struct SlideShow {

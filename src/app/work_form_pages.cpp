@@ -145,7 +145,6 @@ void TWorkForm::GoToIndex(int index, TActionEval* eval) {
                      t[0] == '.' || t[0] == ':';
     }
     if (onlyTrailing) {
-      ++pendingPageChanges_;
       deferred_.push_back(index);
       return;
     }
