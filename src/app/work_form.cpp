@@ -2,30 +2,29 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFontDatabase>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QMenuBar>
-#include <QPainter>
-#include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplashScreen>
 #include <QSystemTrayIcon>
-#include <QUrl>
-#include <QDateTime>
 #include <QThread>
-#include <QTime>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 
+#include "app/commands/applications.h"
+#include "app/commands/dialogs.h"
+#include "app/commands/navigation.h"
+#include "app/container_services.h"
 #include "app/escape_key.h"
+#include "app/input_router.h"
 #include "app/instance_server.h"
 #include "app/menus.h"
+#include "app/page_navigator.h"
+#include "app/window_placement.h"
+#include "app/window_variables.h"
 #include "objects/page_objects.h"
 #include "pages/pubtext.h"
 #include "pages/qt/background.h"
@@ -33,14 +32,14 @@
 #include "pages/qt/page_list.h"
 #include "pages/qt/picturesource.h"
 #include "pages/qt/qt_text.h"
+#include "platform/core/ansi.h"
+#include "platform/core/paths.h"
+#include "platform/core/system_folders.h"
 #include "platform/qt/cursors.h"
 #include "platform/qt/picture.h"
 #include "platform/qt/picture_cache.h"
-#include "platform/core/ansi.h"
-#include "platform/core/paths.h"
-#include "platform/core/registry_store.h"
-#include "platform/core/system_folders.h"
 #include "script/actioneval.h"
+#include "startup/start_sequence.h"
 
 namespace ludora {
 namespace {
@@ -62,55 +61,6 @@ struct ValueEvent : QEvent {
   int value;
 };
 
-// Window services the container asks for while it opens and closes.
-class WindowServices : public ContainerServices {
- public:
-  WindowServices(InstanceServer& instance, const CommandLine& cl) : instance_(instance), cl_(cl) {}
-  bool IsSecondInstance() override {
-    return instance_.HandOverOrListen(static_cast<int>(cl_.params.size()), cl_.text);
-  }
-  void SetApplicationIcon(const std::string& iconFile) override {
-    QIcon icon(QString::fromStdString(ToNativePath(iconFile)));
-    if (!icon.isNull()) QApplication::setWindowIcon(icon);
-  }
-  bool RegisterFont(const std::string& path) override {
-    int id = QFontDatabase::addApplicationFont(QString::fromStdString(ToNativePath(path)));
-    if (id < 0) return false;
-    fonts_.emplace_back(path, id);
-    return true;
-  }
-  void UnregisterFont(const std::string& path) override {
-    for (auto it = fonts_.begin(); it != fonts_.end(); ++it) {
-      if (it->first == path) {
-        QFontDatabase::removeApplicationFont(it->second);
-        fonts_.erase(it);
-        return;
-      }
-    }
-  }
-
- private:
-  InstanceServer& instance_;
-  const CommandLine& cl_;
-  std::vector<std::pair<std::string, int>> fonts_;
-};
-
-// The splash screen's progress bar follows the reading of the publication text.
-class SplashProgress : public ReadProgress {
- public:
-  explicit SplashProgress(QSplashScreen* s) : splash_(s) {}
-  void SetProgress(int percent) override {
-    if (!splash_ || percent == last_) return;
-    last_ = percent;
-    splash_->showMessage(QString("%1 %").arg(percent), Qt::AlignBottom | Qt::AlignHCenter);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-
- private:
-  QSplashScreen* splash_;
-  int last_ = -1;
-};
-
 std::string ExecutableBaseName(const std::string& exe) { return ChangeFileExt(ExtractFileName(exe), ""); }
 
 }  // namespace
@@ -127,18 +77,12 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   pageList_ = new TLDPageList;
   scroll_->setWidget(pageList_);
   setCentralWidget(scroll_);
-  pageList_->OnPageChange = [this](TLDPageList*, int v, bool& allow) { PageListPageChange(v, allow); };
-  idleTimer_.setSingleShot(false);
-  connect(&idleTimer_, &QTimer::timeout, this, [this] {
-    idleTimer_.stop();
-    RunAction(pub_.settings.returnAction, "", 0, kEventIdle);
-    if (!closing_) idleTimer_.start();
-  });
-  connect(&updateTimer_, &QTimer::timeout, this, [this] { UpdateTick(); });
-  slideTimer_.setSingleShot(true);
-  connect(&slideTimer_, &QTimer::timeout, this, [this] { SlideShowTick(); });
+  navigator_ = std::make_unique<PageNavigator>(*this, *pageList_);
+  variables_ = std::make_unique<WindowVariables>(*this);
+  input_ = std::make_unique<InputRouter>(*this);
+  BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
-    receivedCommandLine_ = text;
+    variables_->SetReceivedCommandLine(text);
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
@@ -158,13 +102,28 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
     }
     return item;
   };
-  qApp->installEventFilter(this);
 }
 
 TWorkForm::~TWorkForm() {
-  qApp->removeEventFilter(this);
+  input_.reset();
   if (container_.isOpen()) container_.CloseContainer(true);
 }
+
+// Every command of the player's side: one registration per area.
+void TWorkForm::BindCommands() {
+  CommandTable& table = engine_->commands();
+  RegisterNavigationCommands(table, *navigator_);
+  RegisterDialogCommands(table, *this);
+  RegisterApplicationCommands(table, *this);
+}
+
+int TWorkForm::shownPage() const { return navigator_->shownPage(); }
+const std::vector<std::string>& TWorkForm::history() const { return navigator_->history(); }
+void TWorkForm::ChangePage(int target, bool runScripts) { navigator_->ChangePage(target, runScripts); }
+void TWorkForm::RestartIdleTimer() { input_->RestartIdleTimer(); }
+void TWorkForm::DiscardInput() { input_->DiscardInput(); }
+bool TWorkForm::ReadBuiltin(int index, std::string& value) { return variables_->Read(index, value); }
+void TWorkForm::WriteBuiltin(int index, const std::string& value) { variables_->Write(index, value); }
 
 DialogStyle TWorkForm::dialogStyle() const {
   const PublicationSettings& s = pub_.settings;
@@ -195,13 +154,12 @@ int TWorkForm::Create(bool replacing) {
   creating_ = starting_ = true;
   closing_ = false;
   firstPaintDone_ = false;
-  startupRan_ = false;
   pub_ = Publication();
 
   // The master page comes first.
-  TLDPage* master = pageList_->AddPage("", 0);
-  backgrounds_ = {pageList_->CreatePageBackground(master)};
-  backgrounds_[0]->SetPictureSource(pictures_.get());
+  auto& backgrounds = navigator_->backgrounds();
+  backgrounds = {pageList_->CreatePageBackground(pageList_->AddPage("", 0))};
+  backgrounds[0]->SetPictureSource(pictures_.get());
 
   const std::string& file = commandLine_.publicationFile;
   container_.SetPublicationFolder(ExtractFilePath(file));
@@ -229,8 +187,7 @@ int TWorkForm::Create(bool replacing) {
       if (!(chainOptions_ & 2)) engine_->vars().ClearAll();
       QApplication::processEvents();
     }
-    std::string text = "Impossible d'acc\xE9" "der \xE0 des donn\xE9" "es de ressources.\r\r";
-    text += code == kContainerNoMemory ? std::string("Pas assez de m\xE9moire !") : std::string(kReadErrorText);
+    std::string text = ReadFailureText(code);
     std::string title = pub_.settings.title.empty() ? ExecutableBaseName(commandLine_.executable) : pub_.settings.title;
     std::fprintf(stderr, "%s: %s\n", AnsiToUtf8(title).c_str(), AnsiToUtf8(text).c_str());
     ShowQuery(title, text, "OK", "", DialogStyle{});
@@ -238,20 +195,7 @@ int TWorkForm::Create(bool replacing) {
   }
   const PublicationSettings& s = pub_.settings;
 
-  // Extraction folder: the first of the chosen places that is usable, else the temporary folder.
-  std::string folder;
-  if (s.extractOp & kExtractWindowsFolder) folder = WindowsFolder();
-  else if (s.extractOp & kExtractTempFolder) folder = TempFolder();
-  else if (s.extractOp & kExtractPubFolder) folder = ExtractFilePath(file);
-  else if ((s.extractOp & kExtractOwnFolder) && !s.extractDir.empty()) {
-    folder = IncludeTrailingPathDelimiter(s.extractDir);
-    std::error_code ec;
-    std::filesystem::create_directories(ToNativePath(folder), ec);
-    if (!DirectoryExistsNative(ToNativePath(folder))) folder.clear();
-  }
-  // A folder we cannot write to (a read-only medium such as a CD-ROM) is replaced as well.
-  if (folder.empty() || folder == "Error" || ::access(ToNativePath(folder).c_str(), W_OK) != 0) folder = TempFolder();
-  container_.SetExtractionFolder(folder);
+  container_.SetExtractionFolder(ChooseExtractionFolder(s, file));
   container_.SetExtractOptions(s.extractOp);
   if (container_.header().debugging()) container_.SetEmbeddedFiles(s.embeddedFiles);
 
@@ -259,12 +203,9 @@ int TWorkForm::Create(bool replacing) {
   container_.RegisterFonts();
   SharedPictureCache().SetCapacity(s.cacheSize);
   // The page objects, once cursors and the picture cache are ready.
-  for (std::size_t i = 0; i < pub_.pages.size() && i < backgrounds_.size(); ++i)
-    BuildPageObjects(pub_.pages[i], backgrounds_[i], this);
-  // Subroutine labels.
-  subroutineNames_.clear();
-  for (const auto& line : engine_->Parse(s.subroutineAction)->lines)
-    if (line.kind == ParsedLine::Label) subroutineNames_.push_back(Trim(std::string_view(line.text).substr(1)));
+  for (std::size_t i = 0; i < pub_.pages.size() && i < backgrounds.size(); ++i)
+    BuildPageObjects(pub_.pages[i], backgrounds[i], this);
+  subroutineNames_ = SubroutineLabels(s.subroutineAction);
   engine_->SetShowErrors(s.showErrors);
 
   if (s.minPubWidth > 0 || s.minPubHeight > 0) setMinimumSize(s.minPubWidth, s.minPubHeight);
@@ -273,40 +214,13 @@ int TWorkForm::Create(bool replacing) {
     splash.reset();
     if (AskPassword(s.startPassword, dialogStyle(), this) != kPasswordOk) return 2;
   }
-  if (container_.header().pubMode == 2 && QSystemTrayIcon::isSystemTrayAvailable()) {
-    tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
-    tray_->setToolTip(ToQString(s.title.substr(0, 63)));
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-      if (r == QSystemTrayIcon::Context) {
-        raise();
-        return;
-      }
-      showNormal();
-      raise();
-      activateWindow();
-    });
-    if (pub_.trayMenu) {
-      trayMenu_ = BuildMenu(*pub_.trayMenu, this, nullptr);
-      tray_->setContextMenu(trayMenu_);
-    }
-    tray_->show();
-  }
+  if (container_.header().pubMode == 2 && QSystemTrayIcon::isSystemTrayAvailable()) CreateTrayIcon();
   splash.reset();
   creating_ = false;
   if (commandLine_.Switch('B')) pub_.settings.bypassPrintDlg = true;
 
-  // Start page.
-  int start = container_.header().startPage;
-  if (commandLine_.screenSaverMode == kScreenSaverConfigure || commandLine_.screenSaverMode == kScreenSaverConfigureC) {
-    start = pageList_->FindPageByName("Config");
-    if (start < 1) start = 1;
-  } else if (auto k = commandLine_.Switch('K'); k && !k->empty()) {
-    start = pageList_->FindPageByName(*k);
-    if (start < 1) start = 1;
-  }
-  if (!pageList_->IsValidPage(start) || start < 1) start = pageList_->count() > 1 ? 1 : 0;
-  pageList_->SetPageIndex(start);
-  current_ = backgrounds_[static_cast<std::size_t>(start)];
+  navigator_->SelectStartPage(ChooseStartPage(container_.header().startPage, commandLine_, pageList_->count(),
+                                              [this](std::string_view n) { return pageList_->FindPageByName(n); }));
 
   container_.LoadPlugins([](const std::string&) { return 2; },
                          [](const std::string& path, int) {
@@ -314,9 +228,29 @@ int TWorkForm::Create(bool replacing) {
                          });
   BuildMenus();
   // The publication is loaded: every page, then the master page.
-  for (std::size_t i = 1; i < backgrounds_.size(); ++i) BroadcastToPage(backgrounds_[i], OM_INITIALIZE, 0, false);
-  if (!backgrounds_.empty()) BroadcastToPage(backgrounds_[0], OM_INITIALIZE, 0, false);
+  for (std::size_t i = 1; i < backgrounds.size(); ++i) BroadcastToPage(backgrounds[i], OM_INITIALIZE, 0, false);
+  if (!backgrounds.empty()) BroadcastToPage(backgrounds[0], OM_INITIALIZE, 0, false);
   return 0;
+}
+
+void TWorkForm::CreateTrayIcon() {
+  const PublicationSettings& s = pub_.settings;
+  tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
+  tray_->setToolTip(ToQString(s.title.substr(0, 63)));
+  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+    if (r == QSystemTrayIcon::Context) {
+      raise();
+      return;
+    }
+    showNormal();
+    raise();
+    activateWindow();
+  });
+  if (pub_.trayMenu) {
+    trayMenu_ = BuildMenu(*pub_.trayMenu, this, nullptr);
+    tray_->setContextMenu(trayMenu_);
+  }
+  tray_->show();
 }
 
 void TWorkForm::LoadCursors() {
@@ -360,8 +294,9 @@ void TWorkForm::BuildPages() {
   pageList_->setFixedSize(pub_.settings.screenWidth, pub_.settings.screenHeight);
   for (std::size_t i = 0; i < pub_.pages.size(); ++i) {
     const PageDesc& p = pub_.pages[i];
-    TLudoraBackground* bg = i == 0 ? backgrounds_[0] : pageList_->CreatePageBackground(pageList_->AddPage(p.name, static_cast<int>(i)));
-    if (i > 0) backgrounds_.push_back(bg);
+    auto& backgrounds = navigator_->backgrounds();
+    TLudoraBackground* bg = i == 0 ? backgrounds[0] : pageList_->CreatePageBackground(pageList_->AddPage(p.name, static_cast<int>(i)));
+    if (i > 0) backgrounds.push_back(bg);
     bg->SetPictureSource(pictures_.get());
     BackgroundLook look;
     look.color = static_cast<std::uint32_t>(p.color);
@@ -377,7 +312,7 @@ void TWorkForm::BuildPages() {
     bg->SetExitAction(p.exitAction);
     bg->SetEffect(p.effect);
     bg->SetEffectOptions(p.effectOptions);
-    if (i > 0) bg->SetMasterPage(backgrounds_[0]);
+    if (i > 0) bg->SetMasterPage(backgrounds[0]);
   }
   pageList_->SetLoading(false);
 }
@@ -454,7 +389,7 @@ void TWorkForm::ApplyWindowGeometry() {
     move(x, y);
     if (!(s.windowProps & 2) && s.windowStyle == 0) setFixedSize(size());
   }
-  RestorePlacement();
+  RestorePlacement(*this, s);
 }
 
 // The shaped window: the SHAPEFILE= picture's alpha channel, or its pixels other than
@@ -469,57 +404,6 @@ void TWorkForm::ApplyWindowShape() {
   QRegion region = picture->Region(ResolveColor(static_cast<std::uint32_t>(s.shapeTransColor)));
   // The menu bar, if any, sits above the page area.
   setMask(region.translated(0, menuBar()->isVisible() ? menuBar()->height() : 0));
-}
-
-// WINDOWREGKEY=: root\key\value holding "left,top,width,height,maximized".
-namespace {
-bool SplitRegistryValue(const std::string& text, RegistryRoot& root, std::string& key, std::string& value) {
-  // The text before the first backslash names the root (anything else: the current user's).
-  std::size_t first = text.find('\\'), last = text.rfind('\\');
-  if (first == std::string::npos || last == first) return false;
-  root = RegistryRootFromName(text.substr(0, first));
-  key = text.substr(first + 1, last - first - 1);
-  value = text.substr(last + 1);
-  return true;
-}
-}  // namespace
-
-void TWorkForm::RestorePlacement() {
-  const PublicationSettings& s = pub_.settings;
-  RegistryRoot root;
-  std::string key, value;
-  if (s.windowRegKey.empty() || !SplitRegistryValue(s.windowRegKey, root, key, value)) return;
-  RegistryStore reg;
-  auto v = reg.Read(root, key, value);
-  if (!v || v->type != RegistryType::String) return;
-  std::vector<int> f;
-  std::size_t pos = 0;
-  while (pos <= v->text.size() && f.size() < 5) {
-    std::size_t comma = v->text.find(',', pos);
-    f.push_back(std::atoi(v->text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos).c_str()));
-    if (comma == std::string::npos) break;
-    pos = comma + 1;
-  }
-  QScreen* screen = QGuiApplication::primaryScreen();
-  QSize desk = screen ? screen->geometry().size() : QSize(1024, 768);
-  QRect r = geometry();
-  if (f.size() >= 3 && (s.windowProps & 2)) r.setWidth(f[2]);
-  if (f.size() >= 4 && (s.windowProps & 2)) r.setHeight(f[3]);
-  if (f.size() >= 1) r.moveLeft(f[0] > desk.width() ? std::max(0, desk.width() - r.width()) : f[0]);
-  if (f.size() >= 2) r.moveTop(f[1] > desk.height() ? std::max(0, desk.height() - r.height()) : f[1]);
-  setGeometry(r);
-  if (f.size() >= 5 && f[4] == 1) setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void TWorkForm::SavePlacement() {
-  const PublicationSettings& s = pub_.settings;
-  RegistryRoot root;
-  std::string key, value;
-  if (s.windowRegKey.empty() || !SplitRegistryValue(s.windowRegKey, root, key, value)) return;
-  QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-  std::string text = std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) + "," +
-                     std::to_string(r.height()) + "," + (isMaximized() ? "1" : "0");
-  RegistryStore().Write(root, key, value, {RegistryType::String, text});
 }
 
 void TWorkForm::showEvent(QShowEvent* e) {
@@ -537,15 +421,9 @@ void TWorkForm::FirstPaint() {
   starting_ = false;
   const PublicationSettings& s = pub_.settings;
   std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
-  if (s.autoReturn && !s.returnAction.empty()) {
-    idleTimer_.setInterval(std::max(1, s.returnTime) * 1000);
-    idleTimer_.start();
-  }
-  if (s.useUpdateTimer) {
-    lastSecondOfDay_ = QTime::currentTime().msecsSinceStartOfDay() / 1000;
-    updateTimer_.start(1000);
-  }
-  ShowPage(pageList_->PageIndex());
+  if (s.autoReturn && !s.returnAction.empty()) input_->StartIdleTimer(s.returnTime);
+  if (s.useUpdateTimer) variables_->StartClock();
+  navigator_->ShowPage(pageList_->PageIndex());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -586,7 +464,7 @@ bool TWorkForm::event(QEvent* e) {
   }
   if (e->type() == kPageChangeEvent) {
     --postedPending_;
-    if (!closing_) ChangePage(static_cast<ValueEvent*>(e)->value, true);
+    if (!closing_) navigator_->ChangePage(static_cast<ValueEvent*>(e)->value, true);
     return true;
   }
   if (e->type() == kActivateEvent) {
@@ -622,12 +500,8 @@ void TWorkForm::PauseTimers(bool resume) {
   ObjMessage m;
   m.msg = OM_PAUSETIMERS;
   m.text = resume ? "1" : "0";
-  if (current_) BroadcastToPage(current_, m, true);
+  if (navigator_->current()) BroadcastToPage(navigator_->current(), m, true);
 }
-
-// Our own posted events run at the next line; the engine pumps input, timers and painting
-// every few milliseconds by itself.
-bool TWorkForm::HasPostedEvents() { return postedPending_ > 0; }
 
 void TWorkForm::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
@@ -638,19 +512,6 @@ bool TWorkForm::EscapePending() {
   if (escapeClock_.isValid() && escapeClock_.elapsed() < 50) return false;
   escapeClock_.start();
   return EscapeKeyDown();
-}
-
-// The end of a suspension: input given meanwhile is dropped.
-void TWorkForm::DiscardInput() {
-  discardingInput_ = true;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  discardingInput_ = false;
-}
-
-void TWorkForm::ScriptLineRuns() { RestartIdleTimer(); }
-
-void TWorkForm::RestartIdleTimer() {
-  if (idleTimer_.isActive()) idleTimer_.start();
 }
 
 void TWorkForm::Wait(int ms, bool disableForms, const std::function<bool()>& stop) {
@@ -697,131 +558,12 @@ void TWorkForm::NotifyMenus(const std::string& name) {
 
 // The window's own variables (time, page number, window size) concern the page shown.
 void TWorkForm::Notify(const std::string& name) {
-  NotifyPage(current_, name, "");
+  NotifyPage(navigator_->current(), name, "");
   NotifyMenus(name);
 }
 
-void TWorkForm::UpdateTick() {
-  for (const char* v : {"[TIME]", "[TIME24]", "[HOUR]", "[MINUTE]", "[SECOND]"}) Notify(v);
-  int now = QTime::currentTime().msecsSinceStartOfDay() / 1000;
-  if (now < lastSecondOfDay_)
-    for (const char* v : {"[DATESHORT]", "[DATELONG]", "[MONTH]", "[MONTHNUM]", "[DAY]", "[DAYNUM]", "[YEAR]"}) Notify(v);
-  lastSecondOfDay_ = now;
-}
-
-bool TWorkForm::ReadEmbeddedFile(std::string_view name, std::string& contents) {
-  if (container_.header().debugging()) {
-    std::string mapped = container_.MapEmbeddedName(name);
-    if (mapped != name) {
-      FILE* f = std::fopen(ToNativePath(mapped).c_str(), "rb");
-      if (!f) return false;
-      contents.clear();
-      char buf[65536];
-      std::size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) contents.append(buf, n);
-      std::fclose(f);
-      return true;
-    }
-  }
-  std::string stored = FindEmbeddedName(name);
-  return !stored.empty() && container_.ReadEntryToMemory(stored, contents) == 0;
-}
-
-std::string TWorkForm::FindEmbeddedName(std::string_view name) {
-  std::string_view bare = name;
-  if (AnsiStartsText(kEmbeddedPrefix, bare)) bare.remove_prefix(kEmbeddedPrefix.size());
-  if (ContainerEntry* e = container_.FindEntry(name)) return e->name;
-  if (ContainerEntry* e = container_.FindEntry(bare)) return e->name;
-  std::string wanted(kEmbeddedPrefix);
-  wanted += bare;
-  if (ContainerEntry* e = container_.FindEntry(wanted)) return e->name;
-  return {};
-}
-
 // ---------------------------------------------------------------------------------------------
-// Keys, closing
-
-bool TWorkForm::eventFilter(QObject* watched, QEvent* e) {
-  if (discardingInput_) {
-    switch (e->type()) {
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Shortcut:
-        return true;
-      default:
-        break;
-    }
-  }
-  switch (e->type()) {
-    case QEvent::KeyPress: {
-      RestartIdleTimer();
-      if (commandLine_.screenSaverMode == kScreenSaverRun && pub_.settings.mouseExit) {
-        close();
-        return true;
-      }
-      auto* k = static_cast<QKeyEvent*>(e);
-      if (!isActiveWindow() || watched->isWidgetType() == false) break;
-      QWidget* w = static_cast<QWidget*>(watched);
-      if (w->window() != this) break;
-      if (!isEnabled()) return true;
-      if (k->key() == Qt::Key_F1 && !pub_.settings.helpFile.empty()) {
-        std::string path = ResolvedImage(pub_.settings.helpFile);
-        if (!path.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ToNativePath(path))));
-        return true;
-      }
-      if (k->key() == Qt::Key_Escape && (pub_.settings.allowEsc || commandLine_.screenSaverMode != 0)) {
-        close();
-        return true;
-      }
-      // Shortcuts go to the objects of the current page (then its master page).
-      if (current_ && !k->isAutoRepeat() && HandleHotKey(current_, ShortcutFromKey(k->key(), k->modifiers()))) return true;
-      if (pub_.settings.allowPageUpDn) {
-        int shown = shownPage(), last = pageList_->count() - 1;
-        bool textFocus = QApplication::focusWidget() && QApplication::focusWidget()->inherits("QLineEdit");
-        int target = -1;
-        switch (k->key()) {
-          case Qt::Key_PageUp: if (shown >= 2) target = shown - 1; else return true; break;
-          case Qt::Key_PageDown: if (shown < last) target = shown + 1; else return true; break;
-          case Qt::Key_Home: if (textFocus) return false; if (shown != 1) target = 1; else return true; break;
-          case Qt::Key_End: if (textFocus) return false; if (shown != last) target = last; else return true; break;
-          default: break;
-        }
-        if (target >= 0) {
-          PostPageChange(target);
-          return true;
-        }
-      }
-      break;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-      RestartIdleTimer();
-      if (commandLine_.screenSaverMode == kScreenSaverRun && pub_.settings.mouseExit) {
-        if (e->type() != QEvent::MouseMove) {
-          close();
-          return true;
-        }
-        // A move ends the screen saver once the pointer leaves the 3 x 3 square around the
-        // position of the previous move; the first move only records the square.
-        QPoint at = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
-        bool leaves = lastMouse_ && (std::abs(at.x() - lastMouse_->x()) > 1 || std::abs(at.y() - lastMouse_->y()) > 1);
-        lastMouse_ = at;
-        if (leaves) {
-          close();
-          return true;
-        }
-      }
-      break;
-    default:
-      break;
-  }
-  return QMainWindow::eventFilter(watched, e);
-}
+// Closing
 
 void TWorkForm::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange && tray_ && isMinimized()) hide();  // into the tray
@@ -875,49 +617,20 @@ bool TWorkForm::CloseQuery() {
     if (!goOn) return false;
   }
   shutdownSource_ = 0;
-  StopSlideShow();
-  if (current_ && !current_->ExitAction().empty())
-    RunAction(current_->ExitAction(), pageList_->Page(shownPage()) ? pageList_->Page(shownPage())->caption() : "",
+  navigator_->StopSlideShow();
+  TLudoraBackground* current = navigator_->current();
+  if (current && !current->ExitAction().empty())
+    RunAction(current->ExitAction(), pageList_->Page(shownPage()) ? pageList_->Page(shownPage())->caption() : "",
               kRunNoPageChange, kEventPageExit);
   closing_ = true;
   engine_->NewGeneration();
   return true;
 }
 
-// RunLudora: the running publication is closed as at the end of a run and another one is
-// started in the same window.
-void TWorkForm::RunLudora(TActionEval& eval) {
-  std::string file = eval.param(1);
-  const std::string& options = eval.param(2);
-  auto exists = [](const std::string& f) { return FileExistsNative(ToNativePath(f)); };
-  std::string path = file;
-  if (ExtractFilePath(file).empty() || !exists(file)) {
-    path = JoinPath(ExtractFilePath(commandLine_.publicationFile), ExtractFileName(file));
-    if (!exists(path)) {
-      path.clear();
-      const char* env = std::getenv("PATH");
-      std::string dirs = env ? env : "";
-      std::size_t pos = 0;
-      while (path.empty() && pos <= dirs.size()) {
-        std::size_t colon = dirs.find(':', pos);
-        std::string candidate = JoinPath(FromNativePath(dirs.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos)),
-                                         ExtractFileName(file));
-        if (exists(candidate)) path = candidate;
-        if (colon == std::string::npos) break;
-        pos = colon + 1;
-      }
-    }
-    if (path.empty()) {
-      std::string text = "Fichier introuvable !";
-      engine_->vars().SetLastError(text);
-      if (engine_->showErrors()) ShowErrorBox(text);
-      return;
-    }
-  }
+void TWorkForm::ReplacePublication(const std::string& path, bool clearVars, bool closeWindows) {
   replacing_ = true;
-  chainOptions_ = (pub_.settings.windowStyle == 1 || pub_.settings.windowStyle == 3 ? 1 : 0) |
-                  (AnsiFindText(options, "CLEARVARS") != std::string_view::npos ? 2 : 0) |
-                  (AnsiFindText(options, "CLOSEWINDOWS") != std::string_view::npos ? 4 : 0);
+  chainOptions_ = (pub_.settings.windowStyle == 1 || pub_.settings.windowStyle == 3 ? 1 : 0) | (clearVars ? 2 : 0) |
+                  (closeWindows ? 4 : 0);
   if (!CloseQuery()) {
     replacing_ = false;
     chainOptions_ = 0;
@@ -943,27 +656,23 @@ void TWorkForm::RunLudora(TActionEval& eval) {
 }
 
 void TWorkForm::FreePublication() {
-  StopSlideShow();
-  pageList_->RemoveAllPages();
-  backgrounds_.clear();
-  current_ = nullptr;
+  navigator_->Reset();
+  variables_->Reset();
   setMenuBar(new QMenuBar);  // the old bar goes with its menus, which point into the old text
   if (tray_) {
     tray_->hide();
     tray_->deleteLater();
     tray_ = nullptr;
   }
-  history_.clear();
-  deferred_.clear();
   subroutineNames_.clear();
 }
 
 void TWorkForm::FinishClose() {
-  for (TLudoraBackground* bg : backgrounds_) BroadcastToPage(bg, OM_HOSTNOTIFY, kHostClosing, false);
-  SavePlacement();
-  idleTimer_.stop();
-  updateTimer_.stop();
-  slideTimer_.stop();
+  for (TLudoraBackground* bg : navigator_->backgrounds()) BroadcastToPage(bg, OM_HOSTNOTIFY, kHostClosing, false);
+  SavePlacement(*this, pub_.settings);
+  input_->StopIdleTimer();
+  variables_->StopClock();
+  navigator_->StopSlideShow();
   if (tray_) tray_->hide();
   container_.CloseContainer(true);
 }

@@ -1,17 +1,14 @@
-// The player's main window: owns the pages, the script engine and the container, turns every
-// outside event into a reaction or a script run, and carries out the commands that live in the
-// window (navigation, dialogs, the close sequence).
+// The player's main window: owns the container, the publication, the script engine and the
+// pages; creates itself from the publication (the start-up sequence), shows itself in the style
+// the author chose, turns outside events into script runs and closes in its close sequence.
+// Its parts: PageNavigator (pages, history, slide show), InputRouter (keys, mouse, idle action),
+// WindowVariables (the built-in variables it keeps) and the command areas under commands/.
 #pragma once
 
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QCursor>
-#include <QImage>
+#include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPointer>
-#include <QTimer>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +27,12 @@ class QMenu;
 
 namespace ludora {
 
-class TLDPageList;
-class TLudoraBackground;
+class InputRouter;
 class InstanceServer;
+class PageNavigator;
 class PictureSource;
+class TLDPageList;
+class WindowVariables;
 
 // Event kinds of the window's own script runs.
 inline constexpr int kEventPageEnter = 50;
@@ -61,32 +60,44 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   int Create(bool replacing = false);
   // Shows the window as a first start does (the first paint then shows the start page).
   void ShowAtStart();
+  // RunLudora: closes the running publication as at the end of a run and plays path in this
+  // window (clearVars: the variables start empty).
+  void ReplacePublication(const std::string& path, bool clearVars, bool closeWindows);
 
-  // --- Pages.
-  void ChangePage(int target, bool runScripts);
-  void ShowPage(int target);
-  // Goes to an index from a script: deferred at the end of an enter script, else at once.
-  void GoToIndex(int index, TActionEval* eval);
+  // --- Parts.
+  PageNavigator& navigator() { return *navigator_; }
   TLDPageList* pageList() const { return pageList_; }
+  ScriptEngine& engine() { return *engine_; }
+  Container& container() { return container_; }
+  const Publication& publication() const { return pub_; }
+  Publication& publication() { return pub_; }
+  const CommandLine& commandLine() const { return commandLine_; }
+  const std::string& publicationFile() const { return commandLine_.publicationFile; }
+  // Convenience for the page parts and tests.
   int shownPage() const;
-  const std::vector<std::string>& history() const { return history_; }
+  const std::vector<std::string>& history() const;
+  void ChangePage(int target, bool runScripts);
 
   // --- Scripts.
   int RunAction(const std::string& text, const std::string& sender, int flags, int eventKind);
   bool CallSubroutine(const std::string& name, int flags);
   void PostAction(const std::string& text, char kind, int flags);
+  // A page change posted to the window (1325): it runs when the event arrives.
+  void PostPageChange(int index);
   bool SubroutineExists(std::string_view name) const;
-  ScriptEngine& engine() { return *engine_; }
-  Container& container() { return container_; }
-  const Publication& publication() const { return pub_; }
+  // A variable the window keeps changed (time, page number, window size): the page shown and
+  // the menus follow.
+  void Notify(const std::string& name);
+  void RestartIdleTimer();
+  bool IsCreating() const { return creating_; }
 
   // --- ScriptHost.
-  bool HasPostedEvents() override;
+  bool HasPostedEvents() override { return postedPending_ > 0; }
   void ProcessEvents() override;
   bool EscapeAllowed() override;
   bool EscapePending() override;
   void DiscardInput() override;
-  void ScriptLineRuns() override;
+  void ScriptLineRuns() override { RestartIdleTimer(); }
   bool IsClosing() override { return closing_; }
   void Wait(int ms, bool disableForms, const std::function<bool()>& stop) override;
   void ShowErrorBox(const std::string& text) override;
@@ -96,10 +107,11 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void WriteBuiltin(int index, const std::string& value) override;
   int RunKind() override { return container_.header().runKind; }
   std::string SubroutineScript() override { return pub_.settings.subroutineAction; }
-  bool ReadEmbeddedFile(std::string_view name, std::string& contents) override;
-  std::string FindEmbeddedName(std::string_view name) override;
+  bool ReadEmbeddedFile(std::string_view name, std::string& contents) override {
+    return container_.ReadEmbeddedFile(name, contents);
+  }
+  std::string FindEmbeddedName(std::string_view name) override { return container_.FindEmbeddedName(name); }
   std::string MapEmbeddedName(std::string_view name) override { return container_.MapEmbeddedName(name); }
-  bool RunCommand(TActionEval& eval) override;
   void PauseTimers(bool resume) override;
 
   // --- ObjectHost: what the page objects ask of the window.
@@ -117,12 +129,13 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   // The close sequence asks this; the Exit command and the close box set the source first.
   void SetShutdownSource(int source) { shutdownSource_ = source; }
   DialogStyle dialogStyle() const;
+  // The real path of a publication file (picture of a dialog, help file), or empty.
+  std::string ResolvedImage(const std::string& name);
   // Cursor ids of the publication: 1 hot spot, 2 standard, 3 dragging; 0 the busy cursor.
   const QCursor& Cursor(int id) const { return cursors_[std::clamp(id, 0, 3)]; }
 
  protected:
   bool event(QEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
@@ -132,77 +145,44 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
  private:
   int ReadPublication(QSplashScreen* splash);
   void BuildPages();
+  void BindCommands();
+  void CreateTrayIcon();
   void ApplyWindowGeometry();
-  void RestorePlacement();
   void ApplyWindowShape();
-  void SavePlacement();
   void BuildMenus();
+  void NotifyMenus(const std::string& name);
+  void LoadCursors();
   void FirstPaint();
   bool CloseQuery();
-  void RunLudora(TActionEval& eval);
   void FreePublication();
   void FinishClose();
-  void PageListPageChange(int newIndex, bool& allow);
-  void SyncMasterPage(int index);
-  bool RunNavigation(TActionEval& eval);
-  bool StartSlideShow(TActionEval& eval);
-  void SlideShowTick();
-  bool ShowSlide();
-  void StopSlideShow();
-  void ReturnToPage(TActionEval* eval);
-  void PostPageChange(int index);
-  void PlayPageTransition(const QImage& oldPicture, const QImage& newPicture, int direction,
-                          const std::string& effect, const std::string& options);
-  void RestartIdleTimer();
-  void UpdateTick();
-  void Notify(const std::string& name);
-  void NotifyMenus(const std::string& name);
-  std::string ResolvedImage(const std::string& name);
 
   CommandLine commandLine_;
-  std::string receivedCommandLine_;
   Container container_;
+  std::unique_ptr<InstanceServer> instance_;
   std::unique_ptr<ContainerServices> services_;
   Publication pub_;
   std::unique_ptr<ScriptEngine> engine_;
   std::unique_ptr<PictureSource> pictures_;
-  std::unique_ptr<InstanceServer> instance_;
   QScrollArea* scroll_ = nullptr;
   TLDPageList* pageList_ = nullptr;
-  std::vector<TLudoraBackground*> backgrounds_;  // by page index; 0 the master page
-  TLudoraBackground* current_ = nullptr;
+  std::unique_ptr<PageNavigator> navigator_;
+  std::unique_ptr<InputRouter> input_;
+  std::unique_ptr<WindowVariables> variables_;
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
-  QTimer idleTimer_, updateTimer_, slideTimer_;
   QElapsedTimer escapeClock_;
-  bool discardingInput_ = false;
-  std::vector<std::string> history_;
-  std::vector<int> deferred_;  // page changes asked for at the end of the running enter script
-  bool historyEnabled_ = true;
   bool creating_ = true;
   bool starting_ = true;
   bool closing_ = false;
   bool closeAccepted_ = false;
   bool replacing_ = false;
   int chainOptions_ = 0;  // 1 full-screen style, 2 CLEARVARS, 4 CLOSEWINDOWS
-  bool startupRan_ = false;
   bool firstPaintDone_ = false;
   int shutdownSource_ = 0;
   int postedPending_ = 0;
-  int pageNumberOffset_ = 0;
-  int lastSecondOfDay_ = -1;
-  struct SlideShow {
-    std::vector<std::string> pages;
-    std::size_t position = 0;
-    bool loop = false;
-    std::string endSubroutine;
-    bool running = false;
-  };
-  std::unique_ptr<SlideShow> slideShow_;
   std::vector<std::string> subroutineNames_;
   QCursor cursors_[4];
-  std::optional<QPoint> lastMouse_;  // screen saver: where the pointer last moved
-  void LoadCursors();
 };
 
 }  // namespace ludora

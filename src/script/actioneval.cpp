@@ -88,6 +88,24 @@ int ParsedScript::FindLabel(std::string_view name) const {
   return it == labels.end() ? 0 : it->second;
 }
 
+ParsedScript ParseScriptText(std::string_view text, const CommandTable* table) {
+  ParsedScript s;
+  s.text = std::string(text);
+  std::size_t i = 0;
+  while (i <= text.size()) {
+    std::size_t j = text.find_first_of("\r\n", i);
+    if (j == std::string_view::npos) j = text.size();
+    ParsedLine line;
+    ParseScriptLine(text.substr(i, j - i), line);
+    if (table && line.kind == ParsedLine::Command) line.record = table->Find(line.word);
+    s.lines.push_back(std::move(line));
+    if (j >= text.size()) break;
+    if (text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
+    i = j + 1;
+  }
+  return s;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Engine
 
@@ -108,20 +126,7 @@ std::shared_ptr<const ParsedScript> ScriptEngine::Parse(std::string_view text) {
   }
   auto it = cache_.find(text);
   if (it != cache_.end()) return it->second;
-  auto s = std::make_shared<ParsedScript>();
-  s->text = std::string(text);
-  std::size_t i = 0;
-  while (i <= text.size()) {
-    std::size_t j = text.find_first_of("\r\n", i);
-    if (j == std::string_view::npos) j = text.size();
-    ParsedLine line;
-    ParseScriptLine(text.substr(i, j - i), line);
-    if (line.kind == ParsedLine::Command) line.record = commands_.Find(line.word);
-    s->lines.push_back(std::move(line));
-    if (j >= text.size()) break;
-    if (text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
-    i = j + 1;
-  }
+  auto s = std::make_shared<ParsedScript>(ParseScriptText(text, &commands_));
   // A bounded cache: scripts are few, but texts built at run time could be many.
   if (cache_.size() >= 4096) cache_.clear();
   cache_.emplace(s->text, s);
@@ -293,26 +298,6 @@ void TActionEval::ExecuteLine(const ParsedLine& line) {
   }
 }
 
-namespace {
-
-bool IsRestricted(Cmd c) {
-  switch (c) {
-    case Cmd::DOSCommand: case Cmd::ExecuteAddOn: case Cmd::FileCopy: case Cmd::FileDelLine:
-    case Cmd::FileErase: case Cmd::FileInsLine: case Cmd::FileRead: case Cmd::FileWrite:
-    case Cmd::SendKeys: case Cmd::SaveVariables: case Cmd::CreateFolder: case Cmd::RegistryRead:
-    case Cmd::RegistryWrite: case Cmd::SendMail: case Cmd::ExtractFile: case Cmd::ClickMouse:
-    case Cmd::Run: case Cmd::RemoveFolder: case Cmd::Suspend: case Cmd::RunLudora:
-    case Cmd::RunInRectangle:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsPageChanging(Cmd c) { return static_cast<int>(c) <= static_cast<int>(Cmd::StopSlideShow); }
-
-}  // namespace
-
 void TActionEval::ExecuteCommand(const ParsedLine& line) {
   const CommandRecord* rec = line.record;
   if (!rec) {
@@ -324,19 +309,18 @@ void TActionEval::ExecuteCommand(const ParsedLine& line) {
   if (state_ != 0) {
     Trace(line, kLineSkipped);
     if (!builtin) return;
-    Cmd c = rec->cmd();
     if (state_ == 1 || state_ == 2) {
-      if (c == Cmd::If || c == Cmd::IfEx) ++ifNest_;
+      if (rec->Has(cmdflag::OpensIf)) ++ifNest_;
     } else if (state_ == 3) {
-      if (c == Cmd::While || c == Cmd::WhileEx) ++whileNest_;
+      if (rec->Has(cmdflag::OpensWhile)) ++whileNest_;
     } else if (state_ == 4) {
-      if (c == Cmd::Loop) ++loopNest_;
+      if (rec->Has(cmdflag::OpensLoop)) ++loopNest_;
     }
     return;
   }
   Trace(line, kLineExecuted);
   record_ = rec;
-  if ((flags_ & kRunRestricted) && (!builtin || IsRestricted(rec->cmd()))) {
+  if ((flags_ & kRunRestricted) && (!builtin || rec->Has(cmdflag::Restricted))) {
     ReportError(kErrRestricted, rec->name);
     return;
   }
@@ -347,10 +331,9 @@ void TActionEval::ExecuteCommand(const ParsedLine& line) {
     else vars().SetLastError(NotAvailableMessage(rec->name));
     return;
   }
-  if (!rec->preparesOwnParams)
+  if (!rec->Has(cmdflag::OwnParams))
     for (int i = 0; i < count_; ++i) PrepareInPlace(i, rec->kinds[i], true, false);
-  Cmd c = rec->cmd();
-  if (IsPageChanging(c)) {
+  if (rec->Has(cmdflag::PageChange)) {
     if (engine_.host().RunKind() == 1) {
       ReportError(kErrSinglePageTest);
       return;
@@ -360,8 +343,9 @@ void TActionEval::ExecuteCommand(const ParsedLine& line) {
       return;
     }
   }
+  // The one place where a command without a handler on this system is reported.
   if (rec->handler) rec->handler(*this);
-  else if (!engine_.host().RunCommand(*this)) vars().SetLastError(NotAvailableMessage(rec->name));
+  else vars().SetLastError(NotAvailableMessage(rec->name));
 }
 
 bool TActionEval::ParseParams(const ParsedLine& line) {
@@ -371,8 +355,7 @@ bool TActionEval::ParseParams(const ParsedLine& line) {
   }
   const CommandRecord& rec = *record_;
   int n = line.paramCount;
-  bool ok = (rec.builtin() && rec.cmd() == Cmd::Call) ? n >= rec.maxParams
-                                                       : n >= rec.minParams && n <= rec.maxParams;
+  bool ok = rec.Has(cmdflag::AnyCount) ? n >= rec.maxParams : n >= rec.minParams && n <= rec.maxParams;
   if (!ok) {
     ReportError(kErrParamCount, {}, rec.minParams);
     return false;
@@ -716,20 +699,20 @@ void CmdShowErrors(TActionEval& e) { e.engine().SetShowErrors(IsTrueText(e.param
 }  // namespace
 
 void RegisterFlowCommands(CommandTable& t) {
-  t.builtin(Cmd::If).handler = CmdIf;
-  t.builtin(Cmd::IfEx).handler = CmdIfEx;
-  t.builtin(Cmd::While).handler = CmdWhile;
-  t.builtin(Cmd::WhileEx).handler = CmdWhileEx;
-  t.builtin(Cmd::Loop).handler = CmdLoop;
-  t.builtin(Cmd::ExitWhile).handler = CmdExitWhile;
-  t.builtin(Cmd::ExitLoop).handler = CmdExitLoop;
-  t.builtin(Cmd::GotoLine).handler = CmdGotoLine;
-  t.builtin(Cmd::GoSub).handler = CmdGoSub;
-  t.builtin(Cmd::Return).handler = CmdReturn;
-  t.builtin(Cmd::Delay).handler = CmdDelay;
-  t.builtin(Cmd::Suspend).handler = CmdSuspend;
-  t.builtin(Cmd::DebugBreakPoint).handler = CmdDebugBreakPoint;
-  t.builtin(Cmd::ShowErrors).handler = CmdShowErrors;
+  t.Bind(Cmd::If, CmdIf);
+  t.Bind(Cmd::IfEx, CmdIfEx);
+  t.Bind(Cmd::While, CmdWhile);
+  t.Bind(Cmd::WhileEx, CmdWhileEx);
+  t.Bind(Cmd::Loop, CmdLoop);
+  t.Bind(Cmd::ExitWhile, CmdExitWhile);
+  t.Bind(Cmd::ExitLoop, CmdExitLoop);
+  t.Bind(Cmd::GotoLine, CmdGotoLine);
+  t.Bind(Cmd::GoSub, CmdGoSub);
+  t.Bind(Cmd::Return, CmdReturn);
+  t.Bind(Cmd::Delay, CmdDelay);
+  t.Bind(Cmd::Suspend, CmdSuspend);
+  t.Bind(Cmd::DebugBreakPoint, CmdDebugBreakPoint);
+  t.Bind(Cmd::ShowErrors, CmdShowErrors);
 }
 
 }  // namespace ludora

@@ -1,5 +1,6 @@
 #include "script/checker.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/core/ansi.h"
@@ -10,32 +11,6 @@
 namespace ludora {
 
 namespace {
-
-std::vector<ParsedLine> SplitLines(std::string_view text) {
-  std::vector<ParsedLine> lines;
-  std::size_t i = 0;
-  while (i <= text.size()) {
-    std::size_t j = text.find_first_of("\r\n", i);
-    if (j == std::string_view::npos) j = text.size();
-    ParsedLine line;
-    ParseScriptLine(text.substr(i, j - i), line);
-    lines.push_back(std::move(line));
-    if (j >= text.size()) break;
-    if (text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
-    i = j + 1;
-  }
-  return lines;
-}
-
-bool HasLabel(const std::vector<ParsedLine>& lines, std::string_view name) {
-  std::string want(TrimView(name));
-  if (want.empty() || want[0] != ':') want.insert(want.begin(), ':');
-  for (const auto& l : lines) {
-    std::string_view t = TrimView(l.text);
-    if (!t.empty() && t[0] == ':' && AnsiSameText(t, want)) return true;
-  }
-  return false;
-}
 
 // A parameter that is a plain literal (no variables): its text without the "!" mark.
 bool Literal(std::string_view p, std::string& out) {
@@ -49,9 +24,9 @@ bool Literal(std::string_view p, std::string& out) {
 
 std::vector<ScriptIssue> CheckScript(std::string_view script, const ScriptCheckContext& ctx) {
   std::vector<ScriptIssue> issues;
-  auto lines = SplitLines(script);
-  std::vector<ParsedLine> subs;
-  bool subsParsed = false;
+  const ParsedScript parsed = ParseScriptText(script, ctx.commands);
+  const std::vector<ParsedLine>& lines = parsed.lines;
+  std::optional<ParsedScript> subs;
   struct Block {
     char kind;  // 'I' If, 'W' While, 'L' Loop
     int line;
@@ -94,7 +69,7 @@ std::vector<ScriptIssue> CheckScript(std::string_view script, const ScriptCheckC
       case ParsedLine::EndLoop: close(ln, 'L', "EndLoop"); continue;
       case ParsedLine::Command: break;
     }
-    const CommandRecord* rec = ctx.commands->Find(l.word);
+    const CommandRecord* rec = l.record;
     if (!rec) {
       add(ln, "unknown command " + l.word);
       continue;
@@ -103,7 +78,7 @@ std::vector<ScriptIssue> CheckScript(std::string_view script, const ScriptCheckC
       add(ln, "unbalanced quotes");
       continue;
     }
-    bool isCall = rec->builtin() && rec->cmd() == Cmd::Call;
+    bool isCall = rec->Has(cmdflag::AnyCount);
     int count = l.paramCount;
     if (isCall ? count < rec->maxParams : (count < rec->minParams || count > rec->maxParams)) {
       std::string want = isCall ? "at least 1" : rec->minParams == rec->maxParams
@@ -113,32 +88,22 @@ std::vector<ScriptIssue> CheckScript(std::string_view script, const ScriptCheckC
       add(ln, rec->name + " takes " + want + " parameter(s), not " + std::to_string(count));
       continue;
     }
-    if (!rec->builtin()) continue;
     std::string lit;
-    switch (rec->cmd()) {
-      case Cmd::If: case Cmd::IfEx: blocks.push_back({'I', ln, false}); break;
-      case Cmd::While: case Cmd::WhileEx: blocks.push_back({'W', ln, false}); break;
-      case Cmd::Loop: blocks.push_back({'L', ln, false}); break;
-      case Cmd::GotoLine: {
-        int target;
-        if (Literal(l.param(0), lit) && !TextToInt(lit, target) && !IsPlainNumber(lit) && !HasLabel(lines, lit))
-          add(ln, "GotoLine to a missing label " + std::string(TrimView(lit)));
-        break;
+    if (rec->Has(cmdflag::OpensIf)) blocks.push_back({'I', ln, false});
+    else if (rec->Has(cmdflag::OpensWhile)) blocks.push_back({'W', ln, false});
+    else if (rec->Has(cmdflag::OpensLoop)) blocks.push_back({'L', ln, false});
+    else if (rec->Has(cmdflag::NamesLabel)) {
+      int target;
+      if (Literal(l.param(0), lit) && !TextToInt(lit, target) && !IsPlainNumber(lit) && !parsed.FindLabel(lit))
+        add(ln, rec->name + " to a missing label " + std::string(TrimView(lit)));
+    } else if (rec->Has(cmdflag::NamesSubroutine)) {
+      if (Literal(l.param(0), lit)) {
+        if (!subs) subs = ParseScriptText(ctx.subroutines, nullptr);
+        if (!subs->FindLabel(lit)) add(ln, rec->name + " to a missing subroutine " + std::string(TrimView(lit)));
       }
-      case Cmd::GoSub:
-        if (Literal(l.param(0), lit)) {
-          if (!subsParsed) {
-            subs = SplitLines(ctx.subroutines);
-            subsParsed = true;
-          }
-          if (!HasLabel(subs, lit)) add(ln, "GoSub to a missing subroutine " + std::string(TrimView(lit)));
-        }
-        break;
-      case Cmd::GotoPage:
-        if (ctx.pageExists && Literal(l.param(0), lit) && !ctx.pageExists(lit))
-          add(ln, "GotoPage to a missing page \"" + lit + "\"");
-        break;
-      default: break;
+    } else if (rec->Has(cmdflag::NamesPage)) {
+      if (ctx.pageExists && Literal(l.param(0), lit) && !ctx.pageExists(lit))
+        add(ln, rec->name + " to a missing page \"" + lit + "\"");
     }
   }
   for (const Block& b : blocks) {

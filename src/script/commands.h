@@ -23,13 +23,40 @@ enum class ParamKind : std::uint8_t {
 
 // Built-in commands in table order; the value is the command number within the built-in group.
 enum class Cmd : std::uint16_t {
-#include "script/commands_enum.inc"
+#define CMD(name, kinds, min, max, flags, area) name,
+#include "script/commands.def"
+#undef CMD
   Count
 };
 inline constexpr int kBuiltinCommandCount = static_cast<int>(Cmd::Count);  // 201
 inline constexpr int kMaxParams = 10;
 
-using CommandHandler = void (*)(TActionEval&);
+// Per-command rules of the table rows (see commands.def).
+using CommandFlags = std::uint16_t;
+namespace cmdflag {
+enum : CommandFlags {
+  NoFlags = 0,
+  PageChange = 1 << 0,
+  Restricted = 1 << 1,
+  OwnParams = 1 << 2,
+  AnyCount = 1 << 3,
+  OpensIf = 1 << 4,
+  OpensWhile = 1 << 5,
+  OpensLoop = 1 << 6,
+  NamesLabel = 1 << 7,
+  NamesSubroutine = 1 << 8,
+  NamesPage = 1 << 9,
+};
+}  // namespace cmdflag
+
+// Where a built-in command is carried out (see commands.def for the files).
+enum class CommandArea : std::uint8_t {
+  Flow, Variables, Strings, Dates, Files, Registry, System, Functions, Navigation, Dialogs,
+  Applications, Kinds, Objects, Printing, Windows, Internet, Search, Media, PopUps, Mover,
+};
+
+// Runs a command whose parameters are counted (and prepared unless the row says OwnParams).
+using CommandHandler = std::function<void(TActionEval&)>;
 
 struct CommandGroup;
 
@@ -39,14 +66,15 @@ struct CommandRecord {
   ParamKind kinds[kMaxParams] = {};
   std::uint8_t minParams = 0, maxParams = 0;
   bool hidden = false;
-  // Built-ins prepared by their handler (Math, SetVar, Call, DefineVar, WhileEx, IfEx).
-  bool preparesOwnParams = false;
-  // Built-ins the engine runs; null: the host runs it (ScriptHost::RunCommand).
-  CommandHandler handler = nullptr;
+  CommandFlags flags = cmdflag::NoFlags;  // built-ins: the row's rules
+  CommandArea area = CommandArea::Functions;
+  // Bound when the player starts (the engine binds its own areas); empty: not available here.
+  CommandHandler handler;
   CommandGroup* group = nullptr;
 
   Cmd cmd() const { return static_cast<Cmd>(number); }
   bool builtin() const;
+  bool Has(CommandFlags f) const { return (flags & f) != 0; }
 };
 
 struct CommandGroup {
@@ -67,6 +95,8 @@ class CommandTable {
   CommandGroup& builtins() { return *groups_.front(); }
   const CommandRecord& builtin(Cmd c) const { return *groups_.front()->commands[static_cast<int>(c)]; }
   CommandRecord& builtin(Cmd c) { return *groups_.front()->commands[static_cast<int>(c)]; }
+  // Binds the handler of a built-in row.
+  void Bind(Cmd c, CommandHandler handler) { builtin(c).handler = std::move(handler); }
 
   // A plug-in group after the others.
   CommandGroup& AddGroup(std::string_view name, std::string_view libraryFile);
@@ -103,6 +133,8 @@ struct BuiltinCommandRow {
   const char* name;
   const char* kinds;
   int minParams, maxParams;
+  CommandFlags flags;
+  CommandArea area;
 };
 // The 201 rows in table order.
 const BuiltinCommandRow* BuiltinCommandRows();

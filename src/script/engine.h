@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/services/services.h"
 #include "script/commands.h"
 #include "script/debugger.h"
 #include "script/vars.h"
@@ -58,6 +59,9 @@ struct ParsedScript {
 
 // Splits a line into command word and parameters (exposed for the checker and the tests).
 void ParseScriptLine(std::string_view line, ParsedLine& out);
+// Splits a script text into its parsed lines (CR LF, CR or LF between them); with a table, the
+// command lines get their records.
+ParsedScript ParseScriptText(std::string_view text, const CommandTable* table);
 
 class ScriptEngine {
  public:
@@ -69,6 +73,9 @@ class ScriptEngine {
   ScriptHost& host() { return host_; }
   Vars& vars() { return vars_; }
   CommandTable& commands() { return commands_; }
+  // The outside services (mouse, media control, icons...): the do-nothing doubles until the
+  // player installs its own.
+  Services& services() { return services_; }
 
   // Observers: the trace file of LUDORA_TRACE is attached at construction.
   ScriptDebugger* debugger() { return debugger_.get(); }
@@ -104,6 +111,7 @@ class ScriptEngine {
   ScriptHost& host_;
   Vars vars_;
   CommandTable commands_;
+  Services services_;
   std::unique_ptr<ScriptDebugger> debugger_;
   bool showErrors_ = true;
   bool reportingToDebugger_ = false;

@@ -1,6 +1,7 @@
-// What the script engine needs from the rest of the player. The main window implements it;
-// tests use a small fake. Every method has a harmless default, so a host offers only what it
-// has: commands it does not run report that they are not available on this system.
+// What the script engine needs from the rest of the player: the event pump, notifications,
+// built-in variables and embedded files. The main window implements it; tests use a small fake.
+// Every method has a harmless default. Commands are not run here: each is a row of the command
+// table with its handler bound at start-up, and the outside services are in Services.
 #pragma once
 
 #include <functional>
@@ -71,28 +72,6 @@ class ScriptHost {
   virtual std::string FindEmbeddedName(std::string_view name) { return {}; }
   // Test runs: "embedded:\\\" names mapped to their extracted copies; others unchanged.
   virtual std::string MapEmbeddedName(std::string_view name) { return std::string(name); }
-
-  // --- Mouse, media control and icons for the data commands. False: not available here.
-  // The pointer position in page-area coordinates.
-  virtual bool GetMousePos(int& x, int& y) { return false; }
-  virtual bool SetMousePos(int x, int y) { return false; }
-  // A left button press (down) or release, sent to the window under the pointer at the
-  // pointer's position in that window.
-  virtual bool SendMouseButton(bool down) { return false; }
-  // A media control command string: error 0 on success, else its number, with errorText the
-  // system's text for it; response: the answer text (at most 259 characters).
-  virtual bool MciSendString(std::string_view command, int& error, std::string& response,
-                             std::string& errorText) { return false; }
-  // LoadIcon: the tray icon (nothing happens without one) or the application icon. data: the
-  // bytes of an icon file (an embedded file); otherwise path names a file on disk; an empty
-  // path without data restores the program's own icon.
-  virtual bool SetIcon(bool trayIcon, std::string_view path, const std::string* data) { return false; }
-
-  // --- Commands that live outside the engine: page navigation, objects and menus, dialogs,
-  // printing, applications, windows, internet, media, pop-ups. The parameters are prepared;
-  // eval gives the command (eval.command()), its parameters, ReportError, RequestSkip and the
-  // variables. Returns false when this host does not offer the command.
-  virtual bool RunCommand(TActionEval& eval) { return false; }
 };
 
 }  // namespace ludora

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -553,6 +554,35 @@ std::string Container::MapEmbeddedName(std::string_view name) const {
   if (auto it = embedded_.find(name); it != embedded_.end()) return it->second;
   if (auto it = embedded_.find(name.substr(kEmbeddedPrefix.size())); it != embedded_.end()) return it->second;
   return std::string(name);
+}
+
+std::string Container::FindEmbeddedName(std::string_view name) {
+  std::string_view bare = name;
+  if (AnsiStartsText(kEmbeddedPrefix, bare)) bare.remove_prefix(kEmbeddedPrefix.size());
+  if (ContainerEntry* e = FindEntry(name)) return e->name;
+  if (ContainerEntry* e = FindEntry(bare)) return e->name;
+  std::string wanted(kEmbeddedPrefix);
+  wanted += bare;
+  if (ContainerEntry* e = FindEntry(wanted)) return e->name;
+  return {};
+}
+
+bool Container::ReadEmbeddedFile(std::string_view name, std::string& contents) {
+  if (header_.debugging()) {
+    std::string mapped = MapEmbeddedName(name);
+    if (mapped != name) {
+      FILE* f = std::fopen(ToNativePath(mapped).c_str(), "rb");
+      if (!f) return false;
+      contents.clear();
+      char buf[65536];
+      std::size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) contents.append(buf, n);
+      std::fclose(f);
+      return true;
+    }
+  }
+  std::string stored = FindEmbeddedName(name);
+  return !stored.empty() && ReadEntryToMemory(stored, contents) == 0;
 }
 
 int Container::RegisterFonts() {

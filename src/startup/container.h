@@ -180,6 +180,12 @@ class Container {
   void SetEmbeddedFiles(std::string_view pairs);
   // The mapped path of an "embedded:\\\" name in a test run; the name itself otherwise.
   std::string MapEmbeddedName(std::string_view name) const;
+  // The stored name of the embedded file called name ("embedded:\\\" prefix or not, with or
+  // without its stored folder), or empty when there is none.
+  std::string FindEmbeddedName(std::string_view name);
+  // Contents of an embedded file (in a test run, the mapped copy of an "embedded:\\\" name);
+  // false when the publication has no such file.
+  bool ReadEmbeddedFile(std::string_view name, std::string& contents);
 
   // Start-up steps: fonts (kind 6) and plug-ins (kinds 10, 11, 16).
   int RegisterFonts();

@@ -20,11 +20,16 @@ class FuzzHost : public ludora::ScriptHost {
   bool IsClosing() override { return lines > 20000; }
   void Wait(int, bool, const std::function<bool()>&) override {}
   std::string SubroutineScript() override { return subroutines; }
-  bool RunCommand(ludora::TActionEval& e) override {
-    if (e.command() == ludora::Cmd::Menu) e.RequestSkip(static_cast<int>(e.param(1).size() % 5));
-    return e.paramCount() % 2 == 0;
-  }
 };
+
+// The player's commands: Menu skips lines, the others do nothing.
+void BindPlayerCommands(ludora::ScriptEngine& engine) {
+  for (auto& r : engine.commands().builtins().commands)
+    if (!r->handler)
+      r->handler = [](ludora::TActionEval& e) {
+        if (e.command() == ludora::Cmd::Menu) e.RequestSkip(static_cast<int>(e.param(1).size() % 5));
+      };
+}
 
 }  // namespace
 
@@ -35,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view script = in.substr(0, nul);
   if (nul != std::string_view::npos) host.subroutines = std::string(in.substr(nul + 1));
   ludora::ScriptEngine engine(host);
+  BindPlayerCommands(engine);
   engine.SetShowErrors(size % 2 == 0);
   engine.RunAction(script, static_cast<int>(size % 8), 1 + static_cast<int>(size % 60), 25, "Fuzz");
   return 0;

@@ -1,5 +1,5 @@
 // The fixture of the data command tests: the fake host with a mouse, a media control interface
-// and icons, an engine on it, and a temporary publication folder ([PubDir]) with its own
+// and icons as its services, an engine on it, and a temporary publication folder ([PubDir]) with its own
 // registry file.
 #pragma once
 
@@ -15,7 +15,7 @@
 
 namespace ludora::test {
 
-class DataHost : public FakeHost {
+class DataHost : public FakeHost, public MouseService, public MediaControlService, public IconService {
  public:
   bool mouse = true;
   int mouseX = 0, mouseY = 0;
@@ -34,24 +34,24 @@ class DataHost : public FakeHost {
   };
   std::vector<Icon> iconCalls;
 
-  bool GetMousePos(int& x, int& y) override {
+  bool GetPos(int& x, int& y) override {
     x = mouseX;
     y = mouseY;
     return mouse;
   }
-  bool SetMousePos(int x, int y) override {
+  bool SetPos(int x, int y) override {
     if (!mouse) return false;
     moves.emplace_back(x, y);
     mouseX = x;
     mouseY = y;
     return true;
   }
-  bool SendMouseButton(bool down) override {
+  bool SendButton(bool down) override {
     if (!mouse) return false;
     buttons.push_back(down);
     return true;
   }
-  bool MciSendString(std::string_view command, int& error, std::string& response, std::string& errorText) override {
+  bool SendString(std::string_view command, int& error, std::string& response, std::string& errorText) override {
     if (!mci) return false;
     mciCommands.emplace_back(command);
     error = mciError;
@@ -78,6 +78,9 @@ class DataTest : public ::testing::Test {
     host.builtins[kBiPubDir] = dir.path() + "/";
     host.builtins[kBiPubDrive] = "";
     ::setenv("LUDORA_REGISTRY", file("registry").c_str(), 1);
+    engine.services().mouse = &host;
+    engine.services().mediaControl = &host;
+    engine.services().icons = &host;
     engine.SetShowErrors(false);
     ClearLineReadCache();
   }

@@ -164,7 +164,7 @@ TEST_F(EvalTest, HostCommandsAndParameterPreparation) {
   CommandGroup& g = engine.commands().AddGroup("Probe", "probe.so");
   const ParamKind kinds[] = {ParamKind::DataFile, ParamKind::Number, ParamKind::Variable, ParamKind::Text};
   engine.commands().Register(g, 1, "Probe", kinds, 4, 4);
-  g.execute = [&](TActionEval& e) { host.RunCommand(e); };
+  g.execute = [&](TActionEval& e) { host.Record(e); };
   RunLines({"GotoPageNum \"!3+4\"", "GotoPageNum \"3+[n]\"", "GotoPageNum \"007\"", "GotoPageNum \"[missing]\"",
        "GotoPageNum \"5-\"", "SetObjectFileName \"Pic\" \"logo.png\"", "SetObjectFileName \"Pic\" \"[PubDir]logo.png\"",
        "Probe \"C:\\Data\\list.txt\" \"1\" \"v\" \"!x\"", "Probe \"[PubDir]list.txt\" \"[n]*2\" \"[Arr[n]]\" \"[#34]\"",

@@ -10,6 +10,7 @@
 #include "script/engine.h"
 #include "script/host.h"
 #include "script/mathparser.h"
+#include "script/messages.h"
 
 namespace ludora::test {
 
@@ -27,9 +28,10 @@ class FakeHost : public ScriptHost {
   std::vector<std::pair<std::string, std::string>> notifications;
   std::vector<std::string> errorBoxes;
   std::vector<std::pair<std::string, std::string>> alerts;
-  // Commands the host ran: name and prepared parameters.
+  // Commands of the player's side that ran (see BindPlayerCommands): name and prepared
+  // parameters.
   std::vector<std::vector<std::string>> commands;
-  // Commands this host offers (by name); others are not available.
+  // Commands the fake player offers; false: not available on this system.
   std::function<bool(TActionEval&)> onCommand;
   int discarded = 0;
   std::vector<int> waits;
@@ -76,7 +78,8 @@ class FakeHost : public ScriptHost {
       if (AnsiSameText(stored, name) || AnsiSameText(ExtractName(stored), name)) return stored;
     return {};
   }
-  bool RunCommand(TActionEval& e) override {
+  // Records a command and runs onCommand.
+  bool Record(TActionEval& e) {
     std::vector<std::string> c{e.record().name};
     for (int i = 1; i <= e.paramCount(); ++i) c.push_back(e.param(i));
     commands.push_back(c);
@@ -90,11 +93,22 @@ class FakeHost : public ScriptHost {
   }
 };
 
+// Binds every built-in row the engine left without a handler (the player's commands) to the
+// host's recorder; a command onCommand refuses is not available, as an unbound row would be.
+inline void BindPlayerCommands(ScriptEngine& engine, FakeHost& host) {
+  for (auto& r : engine.commands().builtins().commands)
+    if (!r->handler)
+      r->handler = [&host](TActionEval& e) {
+        if (!host.Record(e)) e.vars().SetLastError(NotAvailableMessage(e.record().name));
+      };
+}
+
 // An engine on a fake host, with helpers to run scripts written one line per element.
 struct EngineFixture {
   FakeHost host;
   ScriptEngine engine{host};
   EngineFixture() {
+    BindPlayerCommands(engine, host);
     SetLocaleDecimalSeparator('.');
     SetDecimalSeparator('.');
   }

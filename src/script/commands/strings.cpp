@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/ansi.h"
-#include "script/cmd_data.h"
+#include "script/commands/data.h"
 #include "script/mathparser.h"
 
 namespace ludora {
@@ -113,15 +113,15 @@ void CmdStrParse(TActionEval& e) {
 }  // namespace
 
 void RegisterStringCommands(CommandTable& t) {
-  t.builtin(Cmd::StrLen).handler = CmdStrLen;
-  t.builtin(Cmd::SubStr).handler = CmdSubStr;
-  t.builtin(Cmd::StrDel).handler = CmdStrDel;
-  t.builtin(Cmd::StrIns).handler = CmdStrIns;
-  t.builtin(Cmd::StrUpper).handler = CmdStrUpper;
-  t.builtin(Cmd::StrLower).handler = CmdStrLower;
-  t.builtin(Cmd::SearchStr).handler = CmdSearchStr;
-  t.builtin(Cmd::StrReplace).handler = CmdStrReplace;
-  t.builtin(Cmd::StrParse).handler = CmdStrParse;
+  t.Bind(Cmd::StrLen, CmdStrLen);
+  t.Bind(Cmd::SubStr, CmdSubStr);
+  t.Bind(Cmd::StrDel, CmdStrDel);
+  t.Bind(Cmd::StrIns, CmdStrIns);
+  t.Bind(Cmd::StrUpper, CmdStrUpper);
+  t.Bind(Cmd::StrLower, CmdStrLower);
+  t.Bind(Cmd::SearchStr, CmdSearchStr);
+  t.Bind(Cmd::StrReplace, CmdStrReplace);
+  t.Bind(Cmd::StrParse, CmdStrParse);
 }
 
 }  // namespace ludora

@@ -3,7 +3,7 @@
 
 #include "platform/core/ansi.h"
 #include "platform/core/registry_store.h"
-#include "script/cmd_data.h"
+#include "script/commands/data.h"
 #include "script/errorcodes.h"
 #include "script/mathparser.h"
 
@@ -81,8 +81,8 @@ void CmdRegistryWrite(TActionEval& e) {
 }  // namespace
 
 void RegisterRegistryCommands(CommandTable& t) {
-  t.builtin(Cmd::RegistryRead).handler = CmdRegistryRead;
-  t.builtin(Cmd::RegistryWrite).handler = CmdRegistryWrite;
+  t.Bind(Cmd::RegistryRead, CmdRegistryRead);
+  t.Bind(Cmd::RegistryWrite, CmdRegistryWrite);
 }
 
 }  // namespace ludora

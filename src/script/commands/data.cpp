@@ -1,7 +1,7 @@
 // Data commands run by the engine itself: strings, files and folders, dates, registry, system
 // information, mouse, media control strings and icons. Each category file sets the handler on
-// its rows of the command table; the mouse, media control and icon services go through the host.
-#include "script/cmd_data.h"
+// its rows of the command table; the mouse, media control and icon go through the services.
+#include "script/commands/data.h"
 
 #include "platform/core/ansi.h"
 #include "script/errorcodes.h"

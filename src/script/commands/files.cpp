@@ -13,7 +13,7 @@
 
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
-#include "script/cmd_data.h"
+#include "script/commands/data.h"
 #include "script/errorcodes.h"
 #include "script/host.h"
 #include "script/mathparser.h"
@@ -430,26 +430,26 @@ void CmdChangeFileExt(TActionEval& e) {
 }  // namespace
 
 void RegisterFileCommands(CommandTable& t) {
-  t.builtin(Cmd::FileExists).handler = CmdFileExists;
-  t.builtin(Cmd::FileSize).handler = CmdFileSize;
-  t.builtin(Cmd::FolderExists).handler = CmdFolderExists;
-  t.builtin(Cmd::CreateFolder).handler = CmdCreateFolder;
-  t.builtin(Cmd::RemoveFolder).handler = CmdRemoveFolder;
-  t.builtin(Cmd::FileErase).handler = CmdFileErase;
-  t.builtin(Cmd::FileCopy).handler = CmdFileCopy;
-  t.builtin(Cmd::ExtractFile).handler = CmdExtractFile;
-  t.builtin(Cmd::FileList).handler = CmdFileList;
-  t.builtin(Cmd::FileRead).handler = CmdFileRead;
-  t.builtin(Cmd::FileWrite).handler = CmdFileWrite;
-  t.builtin(Cmd::FileInsLine).handler = CmdFileInsLine;
-  t.builtin(Cmd::FileDelLine).handler = CmdFileDelLine;
-  t.builtin(Cmd::FileLen).handler = CmdFileLen;
-  t.builtin(Cmd::FileToVar).handler = CmdFileToVar;
-  t.builtin(Cmd::ExtractFilePath).handler = CmdExtractFilePath;
-  t.builtin(Cmd::ExtractFileName).handler = CmdExtractFileName;
-  t.builtin(Cmd::ExtractFileExt).handler = CmdExtractFileExt;
-  t.builtin(Cmd::ExtractFileDrive).handler = CmdExtractFileDrive;
-  t.builtin(Cmd::ChangeFileExt).handler = CmdChangeFileExt;
+  t.Bind(Cmd::FileExists, CmdFileExists);
+  t.Bind(Cmd::FileSize, CmdFileSize);
+  t.Bind(Cmd::FolderExists, CmdFolderExists);
+  t.Bind(Cmd::CreateFolder, CmdCreateFolder);
+  t.Bind(Cmd::RemoveFolder, CmdRemoveFolder);
+  t.Bind(Cmd::FileErase, CmdFileErase);
+  t.Bind(Cmd::FileCopy, CmdFileCopy);
+  t.Bind(Cmd::ExtractFile, CmdExtractFile);
+  t.Bind(Cmd::FileList, CmdFileList);
+  t.Bind(Cmd::FileRead, CmdFileRead);
+  t.Bind(Cmd::FileWrite, CmdFileWrite);
+  t.Bind(Cmd::FileInsLine, CmdFileInsLine);
+  t.Bind(Cmd::FileDelLine, CmdFileDelLine);
+  t.Bind(Cmd::FileLen, CmdFileLen);
+  t.Bind(Cmd::FileToVar, CmdFileToVar);
+  t.Bind(Cmd::ExtractFilePath, CmdExtractFilePath);
+  t.Bind(Cmd::ExtractFileName, CmdExtractFileName);
+  t.Bind(Cmd::ExtractFileExt, CmdExtractFileExt);
+  t.Bind(Cmd::ExtractFileDrive, CmdExtractFileDrive);
+  t.Bind(Cmd::ChangeFileExt, CmdChangeFileExt);
 }
 
 }  // namespace ludora

@@ -1,12 +1,12 @@
 // System services: SystemInfo, SetMousePos, GetMousePos, ClickMouse, MCICommand, LoadIcon.
-// The mouse, the media control interface and the icons belong to the window side: they go
-// through the host, which reports them as not available when it cannot offer them.
+// The mouse, the media control interface and the icons are outside services: their doubles
+// report them as not available.
 #include <cstdlib>
 #include <string>
 
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
-#include "script/cmd_data.h"
+#include "script/commands/data.h"
 #include "script/errorcodes.h"
 #include "script/host.h"
 #include "script/mathparser.h"
@@ -37,24 +37,24 @@ void CmdSystemInfo(TActionEval& e) {
 // The pointer goes to the point in steps: the longer axis advances 8 pixels a step (the other in
 // proportion, never past the point), 15 ms apart.
 void CmdSetMousePos(TActionEval& e) {
-  ScriptHost& host = e.engine().host();
+  MouseService& mouse = *e.engine().services().mouse;
   int tx = TruncatedNumber(e.param(1)), ty = TruncatedNumber(e.param(2));
   int x, y;
-  if (!host.GetMousePos(x, y)) return NotAvailable(e);
+  if (!mouse.GetPos(x, y)) return NotAvailable(e);
   long long dx = static_cast<long long>(tx) - x, dy = static_cast<long long>(ty) - y;
   long long len = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
   for (long long k = 8; k < len; k += 8) {
-    if (!host.SetMousePos(static_cast<int>(x + dx * k / len), static_cast<int>(y + dy * k / len)))
+    if (!mouse.SetPos(static_cast<int>(x + dx * k / len), static_cast<int>(y + dy * k / len)))
       return NotAvailable(e);
-    host.Wait(-15, false, [] { return false; });
+    e.engine().host().Wait(-15, false, [] { return false; });
   }
-  if (!host.SetMousePos(tx, ty)) return NotAvailable(e);
+  if (!mouse.SetPos(tx, ty)) return NotAvailable(e);
   e.vars().SetLastError("");
 }
 
 void CmdGetMousePos(TActionEval& e) {
   int x, y;
-  if (!e.engine().host().GetMousePos(x, y)) return NotAvailable(e);
+  if (!e.engine().services().mouse->GetPos(x, y)) return NotAvailable(e);
   Vars& v = e.vars();
   v.SetLastError("");
   v.SetVariable(e.param(1), std::to_string(x));
@@ -62,17 +62,17 @@ void CmdGetMousePos(TActionEval& e) {
 }
 
 void CmdClickMouse(TActionEval& e) {
-  ScriptHost& host = e.engine().host();
-  if (!host.SendMouseButton(true)) return NotAvailable(e);
-  host.Wait(-100, false, [] { return false; });
-  host.SendMouseButton(false);
+  MouseService& mouse = *e.engine().services().mouse;
+  if (!mouse.SendButton(true)) return NotAvailable(e);
+  e.engine().host().Wait(-100, false, [] { return false; });
+  mouse.SendButton(false);
   e.vars().SetLastError("");
 }
 
 void CmdMCICommand(TActionEval& e) {
   int error = 0;
   std::string response, errorText;
-  if (!e.engine().host().MciSendString(e.param(1), error, response, errorText)) return NotAvailable(e);
+  if (!e.engine().services().mediaControl->SendString(e.param(1), error, response, errorText)) return NotAvailable(e);
   // The answer buffer holds 260 characters with the terminating zero.
   if (response.size() > 259) response.resize(259);
   Vars& v = e.vars();
@@ -83,20 +83,21 @@ void CmdMCICommand(TActionEval& e) {
 
 void CmdLoadIcon(TActionEval& e) {
   ScriptHost& host = e.engine().host();
+  IconService& icons = *e.engine().services().icons;
   Vars& v = e.vars();
   v.SetLastError("");
   bool tray = AnsiSameText(TrimView(e.param(2)), "TRAYICON");
   std::string_view name = TrimView(e.param(1));
   bool ok;
   if (name.empty()) {
-    ok = host.SetIcon(tray, {}, nullptr);
+    ok = icons.SetIcon(tray, {}, nullptr);
   } else if (std::string contents; host.ReadEmbeddedFile(
                  IsEmbeddedFileName(name) ? name.substr(kEmbeddedFilePrefix.size()) : name, contents)) {
-    ok = host.SetIcon(tray, name, &contents);
+    ok = icons.SetIcon(tray, name, &contents);
   } else {
     std::string native = NativeFileName(data::DataPath(e, name));
     if (!FileExistsNative(native)) return v.SetLastError(ErrorCodeText(2));
-    ok = host.SetIcon(tray, native, nullptr);
+    ok = icons.SetIcon(tray, native, nullptr);
   }
   if (!ok) NotAvailable(e);
 }
@@ -104,12 +105,12 @@ void CmdLoadIcon(TActionEval& e) {
 }  // namespace
 
 void RegisterSystemCommands(CommandTable& t) {
-  t.builtin(Cmd::SystemInfo).handler = CmdSystemInfo;
-  t.builtin(Cmd::SetMousePos).handler = CmdSetMousePos;
-  t.builtin(Cmd::GetMousePos).handler = CmdGetMousePos;
-  t.builtin(Cmd::ClickMouse).handler = CmdClickMouse;
-  t.builtin(Cmd::MCICommand).handler = CmdMCICommand;
-  t.builtin(Cmd::LoadIcon).handler = CmdLoadIcon;
+  t.Bind(Cmd::SystemInfo, CmdSystemInfo);
+  t.Bind(Cmd::SetMousePos, CmdSetMousePos);
+  t.Bind(Cmd::GetMousePos, CmdGetMousePos);
+  t.Bind(Cmd::ClickMouse, CmdClickMouse);
+  t.Bind(Cmd::MCICommand, CmdMCICommand);
+  t.Bind(Cmd::LoadIcon, CmdLoadIcon);
 }
 
 }  // namespace ludora

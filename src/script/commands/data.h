@@ -1,5 +1,5 @@
-// Shared by the data command files (cmd_strings, cmd_dates, cmd_files, cmd_registry,
-// cmd_system): each registers its handlers; RegisterDataCommands calls them all.
+// Shared by the data command files (strings, dates, files, registry, system): each registers
+// its handlers; RegisterDataCommands calls them all.
 #pragma once
 
 #include <string>

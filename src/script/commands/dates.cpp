@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/ansi.h"
-#include "script/cmd_data.h"
+#include "script/commands/data.h"
 #include "script/dates.h"
 #include "script/host.h"
 #include "script/mathparser.h"
@@ -51,9 +51,9 @@ void CmdNumToDate(TActionEval& e) {
 }  // namespace
 
 void RegisterDateCommands(CommandTable& t) {
-  t.builtin(Cmd::Random).handler = CmdRandom;
-  t.builtin(Cmd::DateToNum).handler = CmdDateToNum;
-  t.builtin(Cmd::NumToDate).handler = CmdNumToDate;
+  t.Bind(Cmd::Random, CmdRandom);
+  t.Bind(Cmd::DateToNum, CmdDateToNum);
+  t.Bind(Cmd::NumToDate, CmdNumToDate);
 }
 
 }  // namespace ludora

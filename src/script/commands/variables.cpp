@@ -87,14 +87,14 @@ void CmdGetArrayInfo(TActionEval& e) {
 }  // namespace
 
 void RegisterVariableCommands(CommandTable& t) {
-  t.builtin(Cmd::SetVar).handler = CmdSetVar;
-  t.builtin(Cmd::DefineVar).handler = CmdDefineVar;
-  t.builtin(Cmd::Math).handler = CmdMath;
-  t.builtin(Cmd::SaveVariables).handler = CmdSaveVariables;
-  t.builtin(Cmd::LoadVariables).handler = CmdLoadVariables;
-  t.builtin(Cmd::ClearVariables).handler = CmdClearVariables;
-  t.builtin(Cmd::DeleteArray).handler = CmdDeleteArray;
-  t.builtin(Cmd::GetArrayInfo).handler = CmdGetArrayInfo;
+  t.Bind(Cmd::SetVar, CmdSetVar);
+  t.Bind(Cmd::DefineVar, CmdDefineVar);
+  t.Bind(Cmd::Math, CmdMath);
+  t.Bind(Cmd::SaveVariables, CmdSaveVariables);
+  t.Bind(Cmd::LoadVariables, CmdLoadVariables);
+  t.Bind(Cmd::ClearVariables, CmdClearVariables);
+  t.Bind(Cmd::DeleteArray, CmdDeleteArray);
+  t.Bind(Cmd::GetArrayInfo, CmdGetArrayInfo);
 }
 
 }  // namespace ludora

@@ -1,0 +1,123 @@
+#include "app/input_router.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include "app/page_navigator.h"
+#include "app/work_form.h"
+#include "objects/page_objects.h"
+#include "pages/qt/page_list.h"
+#include "platform/core/paths.h"
+
+namespace ludora {
+
+InputRouter::InputRouter(TWorkForm& window) : window_(window) {
+  connect(&idleTimer_, &QTimer::timeout, this, [this] {
+    idleTimer_.stop();
+    window_.RunAction(window_.publication().settings.returnAction, "", 0, kEventIdle);
+    if (!window_.IsClosing()) idleTimer_.start();
+  });
+  qApp->installEventFilter(this);
+}
+
+InputRouter::~InputRouter() { qApp->removeEventFilter(this); }
+
+void InputRouter::StartIdleTimer(int seconds) {
+  idleTimer_.setInterval(std::max(1, seconds) * 1000);
+  idleTimer_.start();
+}
+
+void InputRouter::RestartIdleTimer() {
+  if (idleTimer_.isActive()) idleTimer_.start();
+}
+
+void InputRouter::DiscardInput() {
+  discarding_ = true;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  discarding_ = false;
+}
+
+bool InputRouter::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Shortcut:
+      if (discarding_) return true;
+      break;
+    default:
+      break;
+  }
+  switch (e->type()) {
+    case QEvent::KeyPress:
+      RestartIdleTimer();
+      if (window_.commandLine().screenSaverMode == kScreenSaverRun && window_.publication().settings.mouseExit) {
+        window_.close();
+        return true;
+      }
+      return KeyPress(watched, static_cast<QKeyEvent*>(e));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+      RestartIdleTimer();
+      if (window_.commandLine().screenSaverMode == kScreenSaverRun && window_.publication().settings.mouseExit &&
+          ScreenSaverTouched(e)) {
+        window_.close();
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+// A click ends the screen saver; a move, once the pointer leaves the 3 x 3 square around the
+// position of the previous move (the first move only records the square).
+bool InputRouter::ScreenSaverTouched(QEvent* e) {
+  if (e->type() != QEvent::MouseMove) return true;
+  QPoint at = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+  bool leaves = lastMouse_ && (std::abs(at.x() - lastMouse_->x()) > 1 || std::abs(at.y() - lastMouse_->y()) > 1);
+  lastMouse_ = at;
+  return leaves;
+}
+
+bool InputRouter::KeyPress(QObject* watched, QKeyEvent* k) {
+  if (!window_.isActiveWindow() || !watched->isWidgetType()) return false;
+  if (static_cast<QWidget*>(watched)->window() != &window_) return false;
+  if (!window_.isEnabled()) return true;
+  const PublicationSettings& s = window_.publication().settings;
+  if (k->key() == Qt::Key_F1 && !s.helpFile.empty()) {
+    std::string path = window_.ResolvedImage(s.helpFile);
+    if (!path.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ToNativePath(path))));
+    return true;
+  }
+  if (k->key() == Qt::Key_Escape && window_.EscapeAllowed()) {
+    window_.close();
+    return true;
+  }
+  // Shortcuts go to the objects of the current page (then its master page).
+  PageNavigator& nav = window_.navigator();
+  if (nav.current() && !k->isAutoRepeat() && HandleHotKey(nav.current(), ShortcutFromKey(k->key(), k->modifiers())))
+    return true;
+  if (!s.allowPageUpDn) return false;
+  int shown = nav.shownPage(), last = nav.pages().count() - 1;
+  bool textFocus = QApplication::focusWidget() && QApplication::focusWidget()->inherits("QLineEdit");
+  int target = -1;
+  switch (k->key()) {
+    case Qt::Key_PageUp: if (shown >= 2) target = shown - 1; else return true; break;
+    case Qt::Key_PageDown: if (shown < last) target = shown + 1; else return true; break;
+    case Qt::Key_Home: if (textFocus) return false; if (shown != 1) target = 1; else return true; break;
+    case Qt::Key_End: if (textFocus) return false; if (shown != last) target = last; else return true; break;
+    default: return false;
+  }
+  window_.PostPageChange(target);
+  return true;
+}
+
+}  // namespace ludora

@@ -1,0 +1,43 @@
+// The input router of the main window: looks at every key and mouse event of the application
+// before it is delivered. F1 opens the help file, Escape closes when allowed, hot keys go to the
+// objects of the page shown, the page keys change pages, any input restarts the idle action's
+// timer, a screen saver ends at the first touch, and input given during a suspension is dropped.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QTimer>
+#include <optional>
+
+class QKeyEvent;
+
+namespace ludora {
+
+class TWorkForm;
+
+class InputRouter : public QObject {
+ public:
+  explicit InputRouter(TWorkForm& window);  // installs itself on the application
+  ~InputRouter() override;
+
+  // The idle action runs after that many seconds without input or script line.
+  void StartIdleTimer(int seconds);
+  void StopIdleTimer() { idleTimer_.stop(); }
+  void RestartIdleTimer();
+  // Drops the mouse, key and menu input waiting in the queue.
+  void DiscardInput();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  bool KeyPress(QObject* watched, QKeyEvent* k);
+  bool ScreenSaverTouched(QEvent* e);
+
+  TWorkForm& window_;
+  QTimer idleTimer_;
+  bool discarding_ = false;
+  std::optional<QPoint> lastMouse_;  // screen saver: where the pointer last moved
+};
+
+}  // namespace ludora

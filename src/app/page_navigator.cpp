@@ -1,0 +1,262 @@
+#include "app/page_navigator.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include "app/work_form.h"
+#include "objects/page_objects.h"
+#include "pages/qt/background.h"
+#include "pages/qt/page_list.h"
+#include "pages/qt/transitions.h"
+#include "platform/core/ansi.h"
+#include "script/actioneval.h"
+
+namespace ludora {
+
+PageNavigator::PageNavigator(TWorkForm& window, TLDPageList& pages) : window_(window), pages_(pages) {
+  pages_.OnPageChange = [this](TLDPageList*, int v, bool&) { PageListPageChange(v); };
+  slideTimer_.setSingleShot(true);
+  QObject::connect(&slideTimer_, &QTimer::timeout, [this] { SlideShowTick(); });
+}
+
+int PageNavigator::shownPage() const { return pages_.PageIndex(); }
+
+std::string PageNavigator::Caption(int index) const {
+  TLDPage* p = pages_.Page(index);
+  return p ? p->caption() : std::string();
+}
+
+void PageNavigator::SelectStartPage(int index) {
+  pages_.SetPageIndex(index);
+  current_ = backgrounds_[static_cast<std::size_t>(index)];
+}
+
+void PageNavigator::Reset() {
+  StopSlideShow();
+  pages_.RemoveAllPages();
+  backgrounds_.clear();
+  current_ = nullptr;
+  history_.clear();
+  deferred_.clear();
+  startupRan_ = false;
+}
+
+void PageNavigator::PageListPageChange(int newIndex) {
+  if (window_.IsCreating()) return;
+  if (current_) BroadcastToPage(current_, OM_PAGEEXIT, 0, true);
+  current_ = backgrounds_[static_cast<std::size_t>(newIndex)];
+  SyncMasterPage(newIndex);
+  BroadcastToPage(current_, OM_PAGEENTER, 0, true);
+}
+
+void PageNavigator::SyncMasterPage(int index) {
+  TLudoraBackground* master = backgrounds_[0];
+  TLDPage* masterHome = pages_.Page(0);
+  TLDPage* page = pages_.Page(index);
+  if (index > 0 && page && backgrounds_[static_cast<std::size_t>(index)]->ShowMasterPage()) {
+    // The master page's objects show on this page's own background: the master page lies on
+    // it, behind its objects.
+    TLudoraBackground* home = backgrounds_[static_cast<std::size_t>(index)];
+    if (master->parentWidget() != home) {
+      master->setParent(home);
+      master->setGeometry(home->rect());
+      master->show();
+    }
+    master->lower();
+    master->SetLook(backgrounds_[static_cast<std::size_t>(index)]->look());
+  } else if (master->parentWidget() != masterHome) {
+    master->setParent(masterHome);
+    master->setGeometry(masterHome->rect());
+    master->show();
+    BackgroundLook plain;
+    master->SetLook(plain);
+    master->lower();
+  }
+}
+
+void PageNavigator::ChangePage(int target, bool runScripts) {
+  bool valid = pages_.IsValidPage(target);
+  ScriptEngine& engine = window_.engine();
+  const PublicationSettings& s = window_.publication().settings;
+  if (runScripts && !s.pageChangeAction.empty() && !window_.IsClosing()) {
+    Vars& v = engine.vars();
+    v.SetVariable("[PageChangeName]", Caption(target));
+    window_.RunAction(s.pageChangeAction, "", kRunNoPageChange, kEventPageChange);
+    std::string name = v.GetVariableValue("PageChangeName");
+    v.SetVariable("[PageChangeName]", "");
+    if (name.empty()) return;
+    target = pages_.FindPageByName(name);
+    if (target <= 0) {
+      v.SetLastError(std::string(kPageMissingText));
+      if (engine.showErrors()) window_.ShowErrorBox(std::string(kPageMissingText));
+      return;
+    }
+    valid = true;
+  }
+  if (!valid) return;
+  if (runScripts && current_ && !current_->ExitAction().empty())
+    window_.RunAction(current_->ExitAction(), Caption(shownPage()), kRunNoPageChange, kEventPageExit);
+  ShowPage(target);
+}
+
+void PageNavigator::ShowPage(int target) {
+  if (!pages_.IsValidPage(target)) return;
+  int shown = shownPage();
+  TLudoraBackground* targetBg = backgrounds_[static_cast<std::size_t>(target)];
+  QApplication::setOverrideCursor(window_.Cursor(0));
+  QImage oldSnapshot;
+  bool areaVisible = window_.isVisible() && !window_.isMinimized() && pages_.isVisible();
+  if (areaVisible && target != shown && !targetBg->Effect().empty() && current_) {
+    oldSnapshot = QImage(pages_.size(), QImage::Format_RGB32);
+    current_->PaintPageTo(&oldSnapshot, 0, 0);
+  }
+  if (historyEnabled_ && shown >= 0) {
+    if (history_.size() > 24) history_.erase(history_.begin());
+    history_.push_back(std::to_string(shown));
+  }
+  try {
+    pages_.SetPageIndex(target);
+    current_ = targetBg;
+    if (areaVisible) {
+      if (!oldSnapshot.isNull()) {
+        QImage newSnapshot(pages_.size(), QImage::Format_RGB32);
+        current_->PaintPageTo(&newSnapshot, 0, 0);
+        PlayPageTransition(oldSnapshot, newSnapshot, target - shown, targetBg->Effect(), targetBg->EffectOptions());
+      }
+      pages_.repaint();
+    }
+  } catch (const std::exception&) {
+    // A failed switch or transition leaves the page as it is.
+  }
+  if (shownPage() == target && current_) {
+    BroadcastToPage(current_, OM_PAGESHOWN, 0, true);
+    FocusFirstObject(current_);
+  }
+  QApplication::restoreOverrideCursor();
+  std::vector<int> outerDeferred = std::move(deferred_);
+  deferred_.clear();
+  const PublicationSettings& s = window_.publication().settings;
+  if (!s.startupAction.empty() && !startupRan_) {
+    startupRan_ = true;
+    window_.RunAction(s.startupAction, "", 0, kEventStartup);
+  }
+  if (shownPage() == target && !current_->EnterAction().empty())
+    window_.RunAction(current_->EnterAction(), Caption(target), 0, kEventPageEnter);
+  // Page changes asked for at the very end of the enter script run after it, from the queue.
+  for (int t : deferred_) window_.PostPageChange(t);
+  deferred_ = std::move(outerDeferred);
+  window_.RestartIdleTimer();
+  window_.Notify("[PAGENUMBER]");
+  window_.Notify("[PAGETITLE]");
+}
+
+void PageNavigator::PlayPageTransition(const QImage& oldPicture, const QImage& newPicture, int direction,
+                                       const std::string& effect, const std::string& options) {
+  if (window_.windowState() & Qt::WindowMinimized) return;
+  PlayTransition(&pages_, pages_.rect(), nullptr, direction, options, effect, oldPicture, newPicture);
+}
+
+void PageNavigator::GoToIndex(int index, TActionEval* eval) {
+  if (index == shownPage() || index <= 0 || index >= pages_.count()) return;
+  if (eval && eval->eventKind() == kEventPageEnter) {
+    bool onlyTrailing = true;
+    const auto& lines = eval->script().lines;
+    for (std::size_t i = static_cast<std::size_t>(eval->lineNumber()); i < lines.size() && onlyTrailing; ++i) {
+      ParsedLine::Kind k = lines[i].kind;
+      std::string_view t = TrimView(lines[i].text);
+      onlyTrailing = k == ParsedLine::Empty || k == ParsedLine::Comment || k == ParsedLine::Label || t.empty() ||
+                     t[0] == '.' || t[0] == ':';
+    }
+    if (onlyTrailing) {
+      deferred_.push_back(index);
+      return;
+    }
+  }
+  ChangePage(index, true);
+}
+
+void PageNavigator::ReturnToPage(TActionEval* eval) {
+  if (history_.empty()) return;
+  historyEnabled_ = false;
+  try {
+    GoToIndex(std::atoi(history_.back().c_str()), eval);
+  } catch (...) {
+    historyEnabled_ = true;
+    throw;
+  }
+  if (!history_.empty() && history_.back() == std::to_string(shownPage())) history_.pop_back();
+  historyEnabled_ = true;
+}
+
+bool PageNavigator::StartSlideShow(std::vector<std::string> pages, int delay, bool loop, std::string endSubroutine) {
+  StopSlideShow();
+  auto show = std::make_unique<SlideShow>();
+  if (pages.size() == 1 && AnsiSameText(TrimView(pages[0]), "All")) {
+    pages.clear();
+    for (int i = 1; i < pages_.count(); ++i) pages.push_back(Caption(i));
+  }
+  show->pages = std::move(pages);
+  slideTimer_.setInterval(std::max(delay, 100));
+  show->loop = loop;
+  show->endSubroutine = std::move(endSubroutine);
+  slideShow_ = std::move(show);
+  if (!ShowSlide()) {
+    StopSlideShow();
+    return false;
+  }
+  slideShow_->running = true;
+  slideTimer_.start();
+  return true;
+}
+
+void PageNavigator::PauseSlideShow() {
+  if (!slideShow_) return;
+  if (slideShow_->running) {
+    slideShow_->running = false;
+    slideTimer_.stop();
+  } else {
+    slideShow_->running = true;
+    SlideShowTick();
+  }
+}
+
+bool PageNavigator::ShowSlide() {
+  if (!slideShow_ || slideShow_->pages.empty()) return false;
+  const std::string& name = slideShow_->pages[slideShow_->position];
+  int index = pages_.FindPageByName(name);
+  if (index < 1) {
+    std::string text = "\"" + name + "\"\r" + std::string(kPageMissingText);
+    window_.engine().vars().SetLastError(text);
+    if (window_.engine().showErrors()) window_.ShowErrorBox(text);
+    return false;
+  }
+  if (index != shownPage()) ChangePage(index, true);
+  return true;
+}
+
+void PageNavigator::SlideShowTick() {
+  slideTimer_.stop();
+  if (!slideShow_) return;
+  ++slideShow_->position;
+  if (slideShow_->position >= slideShow_->pages.size()) {
+    if (!slideShow_->loop) {
+      StopSlideShow();
+      return;
+    }
+    slideShow_->position = 0;
+  }
+  if (ShowSlide() && slideShow_ && slideShow_->running) slideTimer_.start();
+}
+
+void PageNavigator::StopSlideShow() {
+  slideTimer_.stop();
+  if (!slideShow_) return;
+  std::unique_ptr<SlideShow> show = std::move(slideShow_);
+  if (show->running && !show->endSubroutine.empty() && !window_.CallSubroutine(show->endSubroutine, 0)) {
+    std::string text = "La commande fait r\xE9" "f\xE9rence \xE0 un sous-programme qui n'existe pas.";
+    window_.engine().vars().SetLastError(text);
+    if (window_.engine().showErrors()) window_.ShowErrorBox(text);
+  }
+}
+
+}  // namespace ludora

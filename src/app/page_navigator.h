@@ -1,0 +1,83 @@
+// Page navigation of the main window: which page shows, page changes with the page-change,
+// exit and enter scripts and the transition, the history for ReturnToPage, changes asked for
+// at the very end of an enter script, and the slide show.
+#pragma once
+
+#include <QImage>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ludora {
+
+class TActionEval;
+class TLDPageList;
+class TLudoraBackground;
+class TWorkForm;
+
+class PageNavigator {
+ public:
+  PageNavigator(TWorkForm& window, TLDPageList& pages);
+  PageNavigator(const PageNavigator&) = delete;
+  PageNavigator& operator=(const PageNavigator&) = delete;
+
+  TLDPageList& pages() const { return pages_; }
+  // The backgrounds of the pages by index; 0 the master page.
+  std::vector<TLudoraBackground*>& backgrounds() { return backgrounds_; }
+  // The background of the page shown (or about to show at start).
+  TLudoraBackground* current() const { return current_; }
+  int shownPage() const;
+  const std::vector<std::string>& history() const { return history_; }
+
+  // The start page, selected before the window shows (no scripts run).
+  void SelectStartPage(int index);
+  // A page change: the page-change script (which may cancel or redirect it), the exit script
+  // of the page shown, then ShowPage.
+  void ChangePage(int target, bool runScripts);
+  // Switches to the page with its transition, records the history, tells the objects, runs the
+  // start-up script once, then the page's enter script.
+  void ShowPage(int target);
+  // Goes to an index from a script: deferred at the end of an enter script, else at once.
+  void GoToIndex(int index, TActionEval* eval);
+  void ReturnToPage(TActionEval* eval);
+
+  // The slide show: the pages by name ("All": every page), the delay in ms (at least 100),
+  // looping, and the subroutine called when it ends. False when its first page is missing.
+  bool StartSlideShow(std::vector<std::string> pages, int delay, bool loop, std::string endSubroutine);
+  void PauseSlideShow();  // pauses, or goes on when paused
+  void StopSlideShow();
+
+  // A new publication: no pages, no history, the start-up script to run again.
+  void Reset();
+
+ private:
+  void PageListPageChange(int newIndex);
+  void SyncMasterPage(int index);
+  void PlayPageTransition(const QImage& oldPicture, const QImage& newPicture, int direction,
+                          const std::string& effect, const std::string& options);
+  bool ShowSlide();
+  void SlideShowTick();
+  // The page's caption, or empty.
+  std::string Caption(int index) const;
+
+  TWorkForm& window_;
+  TLDPageList& pages_;
+  std::vector<TLudoraBackground*> backgrounds_;
+  TLudoraBackground* current_ = nullptr;
+  std::vector<std::string> history_;
+  std::vector<int> deferred_;  // page changes asked for at the end of the running enter script
+  bool historyEnabled_ = true;
+  bool startupRan_ = false;
+  struct SlideShow {
+    std::vector<std::string> pages;
+    std::size_t position = 0;
+    bool loop = false;
+    std::string endSubroutine;
+    bool running = false;
+  };
+  std::unique_ptr<SlideShow> slideShow_;
+  QTimer slideTimer_;
+};
+
+}  // namespace ludora

@@ -1,0 +1,27 @@
+// The outside services the script engine and the commands use, one interface per concern, each
+// with a do-nothing double beside it. The player installs its real ones; a service it does not
+// have stays the double, whose commands answer that they are not available on this system.
+#pragma once
+
+#include "platform/services/icons.h"
+#include "platform/services/media_control.h"
+#include "platform/services/mouse.h"
+
+namespace ludora {
+
+struct Services {
+  Services() = default;
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  MouseService* mouse = &nullMouse;
+  MediaControlService* mediaControl = &nullMediaControl;
+  IconService* icons = &nullIcons;
+
+ private:
+  NullMouse nullMouse;
+  NullMediaControl nullMediaControl;
+  NullIcons nullIcons;
+};
+
+}  // namespace ludora

@@ -1,0 +1,56 @@
+#include "startup/start_sequence.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/core/ansi.h"
+#include "platform/core/paths.h"
+#include "platform/core/system_folders.h"
+#include "script/engine.h"
+#include "startup/container.h"
+
+namespace ludora {
+
+std::string ChooseExtractionFolder(const PublicationSettings& s, const std::string& publicationFile) {
+  std::string folder;
+  if (s.extractOp & kExtractWindowsFolder) folder = WindowsFolder();
+  else if (s.extractOp & kExtractTempFolder) folder = TempFolder();
+  else if (s.extractOp & kExtractPubFolder) folder = ExtractFilePath(publicationFile);
+  else if ((s.extractOp & kExtractOwnFolder) && !s.extractDir.empty()) {
+    folder = IncludeTrailingPathDelimiter(s.extractDir);
+    std::error_code ec;
+    std::filesystem::create_directories(ToNativePath(folder), ec);
+    if (!DirectoryExistsNative(ToNativePath(folder))) folder.clear();
+  }
+  if (folder.empty() || folder == "Error" || ::access(ToNativePath(folder).c_str(), W_OK) != 0) folder = TempFolder();
+  return folder;
+}
+
+int ChooseStartPage(int start, const CommandLine& cl, int pageCount,
+                    const std::function<int(std::string_view)>& findPage) {
+  if (cl.screenSaverMode == kScreenSaverConfigure || cl.screenSaverMode == kScreenSaverConfigureC) {
+    start = findPage("Config");
+    if (start < 1) start = 1;
+  } else if (auto k = cl.Switch('K'); k && !k->empty()) {
+    start = findPage(*k);
+    if (start < 1) start = 1;
+  }
+  if (start < 1 || start >= pageCount) start = pageCount > 1 ? 1 : 0;
+  return start;
+}
+
+std::string ReadFailureText(int code) {
+  std::string text = "Impossible d'acc\xE9" "der \xE0 des donn\xE9" "es de ressources.\r\r";
+  text += code == kContainerNoMemory ? std::string("Pas assez de m\xE9moire !") : std::string(kReadErrorText);
+  return text;
+}
+
+std::vector<std::string> SubroutineLabels(std::string_view subroutineScript) {
+  std::vector<std::string> names;
+  for (const auto& line : ParseScriptText(subroutineScript, nullptr).lines)
+    if (line.kind == ParsedLine::Label) names.push_back(Trim(std::string_view(line.text).substr(1)));
+  return names;
+}
+
+}  // namespace ludora
