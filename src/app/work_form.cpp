@@ -23,14 +23,13 @@
 #include "app/instance_server.h"
 #include "app/menus.h"
 #include "app/page_navigator.h"
-#include "app/window_placement.h"
+#include "app/window_style.h"
 #include "app/window_variables.h"
 #include "objects/page_objects.h"
 #include "pages/pubtext.h"
 #include "pages/qt/background.h"
 #include "pages/qt/colors.h"
 #include "pages/qt/page_list.h"
-#include "pages/qt/picturesource.h"
 #include "pages/qt/qt_text.h"
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
@@ -70,7 +69,6 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   instance_ = std::make_unique<InstanceServer>(ExecutableBaseName(commandLine_.executable), this);
   services_ = std::make_unique<WindowServices>(*instance_, commandLine_);
   container_.SetServices(services_.get());
-  pictures_ = std::make_unique<CachedPictureSource>(&container_);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setAlignment(Qt::AlignCenter);
@@ -159,7 +157,6 @@ int TWorkForm::Create(bool replacing) {
   // The master page comes first.
   auto& backgrounds = navigator_->backgrounds();
   backgrounds = {pageList_->CreatePageBackground(pageList_->AddPage("", 0))};
-  backgrounds[0]->SetPictureSource(pictures_.get());
 
   const std::string& file = commandLine_.publicationFile;
   container_.SetPublicationFolder(ExtractFilePath(file));
@@ -202,6 +199,7 @@ int TWorkForm::Create(bool replacing) {
   LoadCursors();
   container_.RegisterFonts();
   SharedPictureCache().SetCapacity(s.cacheSize);
+  SharedPictureCache().SetResolver([this](const std::string& name) { return ResolvedImage(name); });
   // The page objects, once cursors and the picture cache are ready.
   for (std::size_t i = 0; i < pub_.pages.size() && i < backgrounds.size(); ++i)
     BuildPageObjects(pub_.pages[i], backgrounds[i], this);
@@ -297,7 +295,6 @@ void TWorkForm::BuildPages() {
     auto& backgrounds = navigator_->backgrounds();
     TLudoraBackground* bg = i == 0 ? backgrounds[0] : pageList_->CreatePageBackground(pageList_->AddPage(p.name, static_cast<int>(i)));
     if (i > 0) backgrounds.push_back(bg);
-    bg->SetPictureSource(pictures_.get());
     BackgroundLook look;
     look.color = static_cast<std::uint32_t>(p.color);
     look.gradientColor1 = static_cast<std::uint32_t>(p.gradientColor1);
@@ -322,88 +319,12 @@ void TWorkForm::BuildMenus() {
 }
 
 void TWorkForm::ShowAtStart() {
-  ApplyWindowGeometry();
-  if (pub_.settings.windowStyle == 2) ApplyWindowShape();
+  ApplyWindowStyle(*this, *scroll_, *pageList_, pub_.settings, pub_.mainMenu && !pub_.mainMenu->items.empty());
+  if (pub_.settings.windowStyle == 2) ApplyWindowShape(*this, pub_.settings);
   if (tray_ && pub_.settings.startupAction.empty()) return;  // tray publications start hidden
   const int style = pub_.settings.windowStyle;
   if (style == 1) showFullScreen();
   else show();
-}
-
-void TWorkForm::ApplyWindowGeometry() {
-  const PublicationSettings& s = pub_.settings;
-  QScreen* screen = QGuiApplication::primaryScreen();
-  QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  Qt::WindowFlags flags = Qt::Window;
-  QPalette pal = scroll_->palette();
-  if (s.windowStyle == 1 || s.windowStyle == 3) {
-    flags |= Qt::FramelessWindowHint;
-    pal.setColor(QPalette::Window, QColor(s.bkndColor & 0xFF, (s.bkndColor >> 8) & 0xFF, (s.bkndColor >> 16) & 0xFF));
-  } else if (s.windowStyle == 2) {
-    flags |= Qt::FramelessWindowHint;
-  } else {
-    int props = s.windowProps;
-    flags |= Qt::CustomizeWindowHint;
-    if (props & 1) flags |= Qt::WindowTitleHint;
-    if (props & 8) {
-      flags |= Qt::WindowSystemMenuHint;
-      if (!(props & 128)) flags |= Qt::WindowCloseButtonHint;
-      if (props & 16) flags |= Qt::WindowMinimizeButtonHint;
-      if (props & 32) flags |= Qt::WindowMaximizeButtonHint;
-    }
-  }
-  if (s.windowOrder == 1) flags |= Qt::WindowStaysOnTopHint;
-  else if (s.windowOrder == 2) flags |= Qt::WindowStaysOnBottomHint;
-  setWindowFlags(flags);
-  scroll_->setPalette(pal);
-  scroll_->setAutoFillBackground(true);
-  if (s.screenAutoSize && (s.windowStyle == 0 || s.windowStyle == 1 || s.windowStyle == 3)) {
-    scroll_->setWidgetResizable(true);
-    pageList_->setMinimumSize(0, 0);
-    pageList_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  }
-  if (s.windowStyle == 2) {
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  }
-  if (s.windowStyle == 3) {
-    setGeometry(work);
-  } else if (s.windowStyle == 0 || s.windowStyle == 2) {
-    QSize client(s.screenWidth, s.screenHeight + (menuBar()->isVisible() || (pub_.mainMenu && !pub_.mainMenu->items.empty()) ? menuBar()->sizeHint().height() : 0));
-    client = client.boundedTo(work.size());
-    resize(client);
-    int x = work.x(), y = work.y();
-    int cx = work.x() + (work.width() - client.width()) / 2, cy = work.y() + (work.height() - client.height()) / 2;
-    int rx = work.right() + 1 - client.width(), by = work.bottom() + 1 - client.height();
-    switch (s.windowPos) {
-      case 1: x = cx; break;                       // top centre
-      case 2: x = cx; y = by; break;               // bottom centre
-      case 3: break;                               // top left
-      case 4: y = cy; break;                       // centre left
-      case 5: y = by; break;                       // bottom left
-      case 6: x = rx; break;                       // top right
-      case 7: x = rx; y = cy; break;               // centre right
-      case 8: x = rx; y = by; break;               // bottom right
-      default: x = cx; y = cy; break;              // centre
-    }
-    move(x, y);
-    if (!(s.windowProps & 2) && s.windowStyle == 0) setFixedSize(size());
-  }
-  RestorePlacement(*this, s);
-}
-
-// The shaped window: the SHAPEFILE= picture's alpha channel, or its pixels other than
-// SHAPETRANSCOLOR=, make the window's region; the client takes the picture's size.
-void TWorkForm::ApplyWindowShape() {
-  const PublicationSettings& s = pub_.settings;
-  if (s.shapeFile.empty()) return;
-  std::shared_ptr<const Picture> picture = SharedPictureCache().LoadByName(s.shapeFile, &container_);
-  if (picture->isNull()) return;
-  QSize size = picture->size();
-  setFixedSize(size);
-  QRegion region = picture->Region(ResolveColor(static_cast<std::uint32_t>(s.shapeTransColor)));
-  // The menu bar, if any, sits above the page area.
-  setMask(region.translated(0, menuBar()->isVisible() ? menuBar()->height() : 0));
 }
 
 void TWorkForm::showEvent(QShowEvent* e) {
@@ -491,15 +412,10 @@ int TWorkForm::RunScript(const std::string& text, int flags, int eventKind, int 
   return engine_->RunAction(text, flags, eventKind, objectType, sender);
 }
 
-std::shared_ptr<const Picture> TWorkForm::LoadPicture(const std::string& fileName) {
-  if (fileName.empty()) return nullptr;
-  return SharedPictureCache().LoadByName(fileName, &container_);
-}
-
 void TWorkForm::PauseTimers(bool resume) {
   ObjMessage m;
   m.msg = OM_PAUSETIMERS;
-  m.text = resume ? "1" : "0";
+  m.text.assign(1, resume ? '1' : '0');
   if (navigator_->current()) BroadcastToPage(navigator_->current(), m, true);
 }
 

@@ -30,7 +30,6 @@ namespace ludora {
 class InputRouter;
 class InstanceServer;
 class PageNavigator;
-class PictureSource;
 class TLDPageList;
 class WindowVariables;
 
@@ -123,7 +122,6 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   bool IsRestarting() override { return replacing_; }
   bool ShowMarquee() override { return pub_.settings.showMarquee; }
   QCursor ObjectCursor(int id) override { return Cursor(id); }
-  std::shared_ptr<const Picture> LoadPicture(const std::string& fileName) override;
   void WaitMs(int ms) override { Wait(ms, false, {}); }
 
   // The close sequence asks this; the Exit command and the close box set the source first.
@@ -147,8 +145,6 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void BuildPages();
   void BindCommands();
   void CreateTrayIcon();
-  void ApplyWindowGeometry();
-  void ApplyWindowShape();
   void BuildMenus();
   void NotifyMenus(const std::string& name);
   void LoadCursors();
@@ -163,7 +159,6 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<ContainerServices> services_;
   Publication pub_;
   std::unique_ptr<ScriptEngine> engine_;
-  std::unique_ptr<PictureSource> pictures_;
   QScrollArea* scroll_ = nullptr;
   TLDPageList* pageList_ = nullptr;
   std::unique_ptr<PageNavigator> navigator_;

@@ -20,7 +20,7 @@ QCursor ObjectHost::ObjectCursor(int id) {
 
 std::shared_ptr<const Picture> ObjectHost::LoadPicture(const std::string& fileName) {
   if (fileName.empty()) return nullptr;
-  return SharedPictureCache().LoadByName(fileName, nullptr);
+  return SharedPictureCache().LoadByName(fileName);
 }
 
 void ObjectHost::MovePageObject(TLudoraObj* obj, int x, int y) {

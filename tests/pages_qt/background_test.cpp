@@ -234,14 +234,15 @@ TEST(Wallpaper, StretchedAndMissing) {
   EXPECT_EQ(Paint(look, QSize(3, 3), QRect(0, 0, 3, 3), nullptr).pixel(1, 1), qRgb(0, 255, 0));
 }
 
-TEST(Wallpaper, FilePictureSourceFindsFilesAndSurvivesDamagedOnes) {
+TEST(Wallpaper, PictureSourceFindsFilesAndSurvivesDamagedOnes) {
   ludora::test::TempDir dir;
   QImage picture = Numbered(3, 3);
   ASSERT_TRUE(picture.save(QString::fromStdString(dir.file("Tile.png")), "PNG"));
   ludora::test::WriteFileBytes(dir.file("broken.png"), "\x89PNG\r\n\x1a\nnot a picture at all");
   ludora::test::WriteFileBytes(dir.file("half.png"),
                                ludora::test::ReadFileBytes(dir.file("Tile.png")).substr(0, 40));
-  FilePictureSource source;
+  PictureCache cache;
+  CachedPictureSource source(&cache);
   // Names from a publication are matched without regard to case.
   QImage found = source.Picture(dir.file("TILE.PNG"));
   ASSERT_FALSE(found.isNull());
@@ -268,7 +269,7 @@ TEST(Wallpaper, CachedSourceDecodesOnce) {
   QImage picture = Numbered(4, 4);
   ASSERT_TRUE(picture.save(QString::fromStdString(dir.file("paper.png")), "PNG"));
   PictureCache cache(3);
-  CachedPictureSource source(nullptr, &cache);
+  CachedPictureSource source(&cache);
   TLudoraBackground bg;
   bg.resize(8, 8);
   bg.SetPictureSource(&source);

@@ -476,11 +476,11 @@ TEST_F(PictureTest, CacheKeepsTheMostRecentPicturesAndCountsDecodes) {
   ExpectQuadrants(a->image(), 0, "cached");
 
   // Names from the publication, in any case, meet at one entry (no container: paths on disk).
-  auto byName = cache.LoadByName(dir_.file("A.PNG"), nullptr);
+  auto byName = cache.LoadByName(dir_.file("A.PNG"));
   EXPECT_EQ(byName, a);
   EXPECT_EQ(cache.decodeCount(), 3u);
-  EXPECT_TRUE(cache.LoadByName(dir_.file("missing.png"), nullptr)->isNull());
-  EXPECT_TRUE(cache.LoadByName("", nullptr)->isNull());
+  EXPECT_TRUE(cache.LoadByName(dir_.file("missing.png"))->isNull());
+  EXPECT_TRUE(cache.LoadByName("")->isNull());
 
   // A damaged file is decoded once, not at every call; a file changed on disk is decoded again.
   WriteFileBytes(dir_.file("bad.png"), "\x89PNG\r\n\x1a\n garbage");

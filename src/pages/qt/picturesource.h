@@ -1,5 +1,5 @@
-// Where backgrounds (and later objects) get their pictures: a publication file name -> picture.
-// The picture cache plugs in here; the plain source below loads every time.
+// Where backgrounds get their pictures: a publication file name -> picture. The player's is the
+// shared picture cache (as for the objects); tests give their own.
 #pragma once
 
 #include <string>
@@ -8,7 +8,6 @@
 
 namespace ludora {
 
-class Container;
 class PictureCache;
 
 class PictureSource {
@@ -19,30 +18,15 @@ class PictureSource {
   virtual QImage Picture(const std::string& fileName) = 0;
 };
 
-// Resolves the name through the container (entries extracted on demand, then the publication
-// folder) or, without a container, as a path on disk matched without regard to case, and
-// decodes it with the Qt image readers (format recognised by content).
-class FilePictureSource : public PictureSource {
- public:
-  explicit FilePictureSource(Container* container = nullptr) : container_(container) {}
-  void SetContainer(Container* container) { container_ = container; }
-  QImage Picture(const std::string& fileName) override;
-
- private:
-  Container* container_;
-};
-
-// The same through a picture cache (the player's shared one unless another is given), so that
-// re-entering a page does not decode its wallpaper again.
+// Pictures through a picture cache (the player's shared one unless another is given), whose
+// resolver finds the files: backgrounds and objects take the same path, and re-entering a page
+// does not decode its wallpaper again.
 class CachedPictureSource : public PictureSource {
  public:
-  explicit CachedPictureSource(Container* container = nullptr, PictureCache* cache = nullptr)
-      : container_(container), cache_(cache) {}
-  void SetContainer(Container* container) { container_ = container; }
+  explicit CachedPictureSource(PictureCache* cache = nullptr) : cache_(cache) {}
   QImage Picture(const std::string& fileName) override;
 
  private:
-  Container* container_;
   PictureCache* cache_;
 };
 

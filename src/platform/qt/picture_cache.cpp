@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "platform/core/paths.h"
-#include "startup/container.h"
 
 namespace ludora {
 
@@ -51,16 +50,11 @@ std::shared_ptr<const Picture> PictureCache::Load(const std::string& nativePath)
   return entries_.front().picture;
 }
 
-std::shared_ptr<const Picture> PictureCache::LoadByName(const std::string& fileName, Container* container) {
+std::shared_ptr<const Picture> PictureCache::LoadByName(const std::string& fileName) {
   if (fileName.empty()) return std::make_shared<Picture>();
-  if (container) {
-    Container::Resolved r = container->ResolveFile(fileName);
-    if (!r.found) return std::make_shared<Picture>();
-    const std::string native = ToNativePath(r.path);
-    const auto real = FindPathNoCase(native);
-    return Load(real ? *real : native);
-  }
-  const auto real = FindPathNoCase(ToNativePath(fileName));
+  const std::string path = resolve_ ? resolve_(fileName) : fileName;
+  if (path.empty()) return std::make_shared<Picture>();
+  const auto real = FindPathNoCase(ToNativePath(path));
   if (!real) return std::make_shared<Picture>();
   return Load(*real);
 }

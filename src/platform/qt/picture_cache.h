@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -13,8 +14,6 @@
 #include "platform/qt/picture.h"
 
 namespace ludora {
-
-class Container;
 
 class PictureCache {
  public:
@@ -34,11 +33,15 @@ class PictureCache {
   // decoded at every paint.
   std::shared_ptr<const Picture> Load(const std::string& nativePath);
 
-  // A picture named by the publication (cp1252): resolved through the container (entries
-  // extracted on demand, then the publication folder), or without one as a path on disk matched
-  // without regard to case. Names that differ only in case meet at the same real path, so they
-  // share one entry.
-  std::shared_ptr<const Picture> LoadByName(const std::string& fileName, Container* container);
+  // Turns a file name of the publication (cp1252) into the real path of the file (cp1252), or
+  // empty when there is none. The player resolves through its container (entries extracted on
+  // demand, then the publication folder); by default a name is a path on disk.
+  using Resolver = std::function<std::string(const std::string& fileName)>;
+  void SetResolver(Resolver resolve) { resolve_ = std::move(resolve); }
+
+  // A picture named by the publication (cp1252), through the resolver; the path is then matched
+  // on disk without regard to case, so names that differ only in case share one entry.
+  std::shared_ptr<const Picture> LoadByName(const std::string& fileName);
 
   // How many files have been decoded (for benchmarks and tests).
   std::uint64_t decodeCount() const { return decodes_; }
@@ -54,6 +57,7 @@ class PictureCache {
   void Trim();
 
   int capacity_;
+  Resolver resolve_;
   std::list<Entry> entries_;  // most recent first
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
   std::uint64_t decodes_ = 0;
