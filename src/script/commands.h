@@ -29,7 +29,7 @@ enum class Cmd : std::uint16_t {
 inline constexpr int kBuiltinCommandCount = static_cast<int>(Cmd::Count);  // 201
 inline constexpr int kMaxParams = 10;
 
-using CommandHandler = void (*)(TActionEval&);
+using CommandHandler = std::function<void(TActionEval&)>;
 
 struct CommandGroup;
 
