@@ -26,7 +26,7 @@
 #include "app/escape_key.h"
 #include "app/instance_server.h"
 #include "app/menus.h"
-#include "objects/page_objects.h"
+#include "objects/base/page_objects.h"
 #include "pages/pubtext.h"
 #include "pages/qt/background.h"
 #include "pages/qt/colors.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/dialogs.h"
-#include "objects/object_host.h"
+#include "objects/base/object_host.h"
 #include "pages/pubmodel.h"
 #include "script/engine.h"
 #include "script/host.h"

@@ -13,7 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "objects/page_objects.h"
+#include "objects/base/page_objects.h"
 #include "pages/qt/background.h"
 #include "pages/qt/colors.h"
 #include "platform/core/ansi.h"

@@ -12,7 +12,7 @@
 #include <QRegion>
 #include <QScrollArea>
 
-#include "objects/ludora_obj.h"
+#include "objects/base/ludora_obj.h"
 
 namespace ludora {
 

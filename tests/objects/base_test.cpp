@@ -6,8 +6,8 @@
 #include <QPainter>
 
 #include "object_fixture.h"
-#include "objects/buttons.h"
-#include "objects/other_kinds.h"
+#include "objects/kinds/button.h"
+#include "objects/kinds/timer.h"
 #include "objects/shapes.h"
 
 namespace ludora {

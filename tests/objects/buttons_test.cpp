@@ -6,7 +6,7 @@
 
 #include "common/test_util.h"
 #include "object_fixture.h"
-#include "objects/buttons.h"
+#include "objects/kinds/button.h"
 
 namespace ludora {
 namespace {

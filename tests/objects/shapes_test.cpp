@@ -10,7 +10,7 @@
 
 #include "common/test_util.h"
 #include "object_fixture.h"
-#include "objects/other_kinds.h"
+#include "objects/kinds/timer.h"
 #include "objects/shapes.h"
 
 namespace ludora {

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "objects/ludora_obj.h"
+#include "objects/base/ludora_obj.h"
 #include "objects/shapes.h"
 
 namespace ludora {

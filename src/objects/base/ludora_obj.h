@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "objects/object_host.h"
+#include "objects/base/object_host.h"
 #include "pages/pubmodel.h"
 
 class QPainter;

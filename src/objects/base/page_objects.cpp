@@ -1,16 +1,16 @@
-#include "objects/page_objects.h"
+#include "objects/base/page_objects.h"
 
-#include "objects/variable_watch.h"
+#include "objects/base/variable_watch.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <functional>
 
-#include "objects/buttons.h"
-#include "objects/other_kinds.h"
+#include "objects/kinds/button.h"
+#include "objects/kinds/timer.h"
 #include "objects/shapes.h"
-#include "objects/variable_watch.h"
+#include "objects/base/variable_watch.h"
 #include "pages/objecttypes.h"
 #include "pages/qt/background.h"
 #include "platform/core/ansi.h"

@@ -1,4 +1,4 @@
-#include "objects/other_kinds.h"
+#include "objects/kinds/timer.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "objects/buttons.h"
+#include "objects/kinds/button.h"
 
 #include <algorithm>
 

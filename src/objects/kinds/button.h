@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "objects/ludora_obj.h"
+#include "objects/base/ludora_obj.h"
 
 namespace ludora {
 

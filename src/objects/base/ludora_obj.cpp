@@ -1,4 +1,4 @@
-#include "objects/ludora_obj.h"
+#include "objects/base/ludora_obj.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include "objects/variable_watch.h"
+#include "objects/base/variable_watch.h"
 #include "pages/qt/background.h"
 #include "pages/qt/colors.h"
 #include "pages/qt/qt_text.h"
