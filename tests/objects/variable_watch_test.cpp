@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "object_fixture.h"
-#include "objects/kinds/button.h"
+#include "objects/kinds/check_box.h"
 #include "objects/base/page_objects.h"
 #include "objects/base/variable_watch.h"
 

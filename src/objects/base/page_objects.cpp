@@ -1,16 +1,25 @@
 #include "objects/base/page_objects.h"
 
-#include "objects/base/variable_watch.h"
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <functional>
 
-#include "objects/kinds/button.h"
-#include "objects/kinds/timer.h"
-#include "objects/shapes.h"
 #include "objects/base/variable_watch.h"
+#include "objects/kinds/check_box.h"
+#include "objects/kinds/container.h"
+#include "objects/kinds/ellipse.h"
+#include "objects/kinds/group.h"
+#include "objects/kinds/line.h"
+#include "objects/kinds/picture.h"
+#include "objects/kinds/placeholders.h"
+#include "objects/kinds/polygon.h"
+#include "objects/kinds/push_button.h"
+#include "objects/kinds/radio_button.h"
+#include "objects/kinds/rect.h"
+#include "objects/kinds/round_rect.h"
+#include "objects/kinds/text.h"
+#include "objects/kinds/timer.h"
 #include "pages/objecttypes.h"
 #include "pages/qt/background.h"
 #include "platform/core/ansi.h"

@@ -1,12 +1,12 @@
-// The timer object, and the kinds whose own behaviour comes later: they keep their common state
-// and paint their outline and fill until then.
+// The timer object: runs its TimerAction every Interval milliseconds while it is started.
 #pragma once
+
+#include <string>
 
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include "objects/base/ludora_obj.h"
-#include "objects/shapes.h"
 
 namespace ludora {
 
@@ -46,62 +46,6 @@ class TLudoraTimer : public TLudoraObj {
   bool pausedRunning_ = false;
   std::string varName_;
   std::string timerAction_;
-};
-
-class TBaseArticle : public TLudoraObj {
-  Q_OBJECT
- public:
-  TBaseArticle(QWidget* parent, int type) : TLudoraObj(parent, type) {}
-};
-class TLudoraArticle : public TBaseArticle {
-  Q_OBJECT
- public:
-  explicit TLudoraArticle(QWidget* parent) : TBaseArticle(parent, 2) {}
-};
-class TLudoraLinkedArticle : public TBaseArticle {
-  Q_OBJECT
- public:
-  explicit TLudoraLinkedArticle(QWidget* parent) : TBaseArticle(parent, 24) {}
-};
-class TLudoraEditField : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraEditField(QWidget* parent) : TLudoraObj(parent, 9) {}
-};
-class TLudoraListBox : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraListBox(QWidget* parent) : TLudoraObj(parent, 10) {}
-};
-class TLudoraComboBox : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraComboBox(QWidget* parent) : TLudoraObj(parent, 11) {}
-};
-class TLudoraWebBrowser : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraWebBrowser(QWidget* parent) : TLudoraObj(parent, 14) {}
-};
-class TLudoraTrackBar : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraTrackBar(QWidget* parent) : TLudoraObj(parent, 16) {}
-};
-class TLudoraMediaPlayer : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraMediaPlayer(QWidget* parent) : TLudoraObj(parent, 18) {}
-};
-class TLudoraAnimator : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraAnimator(QWidget* parent) : TLudoraObj(parent, 19) {}
-};
-class TLudoraFlash : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraFlash(QWidget* parent) : TLudoraObj(parent, 22) {}
 };
 
 }  // namespace ludora
