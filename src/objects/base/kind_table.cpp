@@ -43,7 +43,7 @@ constexpr ObjectKind kKinds[] = {
     {t::kCheckBox, New<TLudoraCheckBox>, nullptr},
     {t::kRadioButton, New<TLudoraRadioBtn>, nullptr},
     {t::kWebBrowser, New<TLudoraWebBrowser>, nullptr},
-    {t::kTimer, New<TLudoraTimer>, nullptr},
+    {t::kTimer, New<TLudoraTimer>, RegisterTimerCommands},
     {t::kTrackBar, New<TLudoraTrackBar>, nullptr},
     {t::kRoundRect, New<TLudoraRoundRect>, nullptr},
     {t::kMediaPlayer, New<TLudoraMediaPlayer>, nullptr},

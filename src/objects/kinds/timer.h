@@ -10,6 +10,9 @@
 
 namespace ludora {
 
+class CommandTable;
+class ObjectLookup;
+
 class TLudoraTimer : public TLudoraObj {
   Q_OBJECT
  public:
@@ -47,5 +50,8 @@ class TLudoraTimer : public TLudoraObj {
   std::string varName_;
   std::string timerAction_;
 };
+
+// TimerStart (name, interval) and TimerStop (name).
+void RegisterTimerCommands(CommandTable& table, ObjectLookup& lookup);
 
 }  // namespace ludora
