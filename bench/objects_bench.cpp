@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "objects/page_objects.h"
+#include "objects/base/page_objects.h"
 #include "pages/pubtext.h"
 #include "pages/qt/background.h"
 #include "platform/qt/picture_cache.h"

@@ -8,7 +8,7 @@
 
 #include "app/page_navigator.h"
 #include "app/work_form.h"
-#include "objects/page_objects.h"
+#include "objects/base/page_objects.h"
 #include "pages/qt/page_list.h"
 #include "platform/core/paths.h"
 

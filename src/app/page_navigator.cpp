@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "app/work_form.h"
-#include "objects/page_objects.h"
+#include "objects/base/page_objects.h"
 #include "pages/qt/background.h"
 #include "pages/qt/page_list.h"
 #include "pages/qt/transitions.h"

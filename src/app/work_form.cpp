@@ -22,10 +22,12 @@
 #include "app/input_router.h"
 #include "app/instance_server.h"
 #include "app/menus.h"
+#include "app/object_lookup.h"
 #include "app/page_navigator.h"
 #include "app/window_style.h"
 #include "app/window_variables.h"
-#include "objects/page_objects.h"
+#include "objects/base/kind_commands.h"
+#include "objects/base/page_objects.h"
 #include "pages/pubtext.h"
 #include "pages/qt/background.h"
 #include "pages/qt/colors.h"
@@ -78,6 +80,7 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   navigator_ = std::make_unique<PageNavigator>(*this, *pageList_);
   variables_ = std::make_unique<WindowVariables>(*this);
   input_ = std::make_unique<InputRouter>(*this);
+  lookup_ = std::make_unique<WindowObjectLookup>(*navigator_);
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
     variables_->SetReceivedCommandLine(text);
@@ -113,6 +116,7 @@ void TWorkForm::BindCommands() {
   RegisterNavigationCommands(table, *navigator_);
   RegisterDialogCommands(table, *this);
   RegisterApplicationCommands(table, *this);
+  RegisterKindCommands(table, *lookup_);
 }
 
 int TWorkForm::shownPage() const { return navigator_->shownPage(); }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/dialogs.h"
-#include "objects/object_host.h"
+#include "objects/base/object_host.h"
 #include "pages/pubmodel.h"
 #include "script/engine.h"
 #include "script/host.h"
@@ -29,6 +29,7 @@ namespace ludora {
 
 class InputRouter;
 class InstanceServer;
+class ObjectLookup;
 class PageNavigator;
 class TLDPageList;
 class WindowVariables;
@@ -164,6 +165,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<PageNavigator> navigator_;
   std::unique_ptr<InputRouter> input_;
   std::unique_ptr<WindowVariables> variables_;
+  std::unique_ptr<ObjectLookup> lookup_;
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QElapsedTimer escapeClock_;

@@ -10,7 +10,7 @@
 
 #include "app/menus.h"
 #include "app/work_form.h"
-#include "objects/page_objects.h"
+#include "objects/base/page_objects.h"
 #include "common/qt_app.h"
 #include "common/test_util.h"
 #include "pages/qt/page_list.h"

@@ -6,9 +6,13 @@
 #include <QPainter>
 
 #include "object_fixture.h"
-#include "objects/buttons.h"
-#include "objects/other_kinds.h"
-#include "objects/shapes.h"
+#include "objects/kinds/container.h"
+#include "objects/kinds/ellipse.h"
+#include "objects/kinds/group.h"
+#include "objects/kinds/placeholders.h"
+#include "objects/kinds/push_button.h"
+#include "objects/kinds/rect.h"
+#include "objects/kinds/timer.h"
 
 namespace ludora {
 namespace {

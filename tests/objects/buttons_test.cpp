@@ -6,7 +6,9 @@
 
 #include "common/test_util.h"
 #include "object_fixture.h"
-#include "objects/buttons.h"
+#include "objects/kinds/check_box.h"
+#include "objects/kinds/push_button.h"
+#include "objects/kinds/radio_button.h"
 
 namespace ludora {
 namespace {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "objects/page_objects.h"
+#include "objects/base/page_objects.h"
 #include "pages/pubmodel.h"
 #include "common/qt_app.h"
 #include "pages/pubtext.h"

@@ -10,8 +10,11 @@
 
 #include "common/test_util.h"
 #include "object_fixture.h"
-#include "objects/other_kinds.h"
-#include "objects/shapes.h"
+#include "objects/kinds/timer.h"
+#include "objects/kinds/line.h"
+#include "objects/kinds/picture.h"
+#include "objects/kinds/polygon.h"
+#include "objects/kinds/rect.h"
 
 namespace ludora {
 namespace {

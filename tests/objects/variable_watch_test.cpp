@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "object_fixture.h"
-#include "objects/buttons.h"
-#include "objects/page_objects.h"
-#include "objects/variable_watch.h"
+#include "objects/kinds/check_box.h"
+#include "objects/base/page_objects.h"
+#include "objects/base/variable_watch.h"
 
 using namespace ludora;
 using test::PageFixture;

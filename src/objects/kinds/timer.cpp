@@ -1,7 +1,10 @@
-#include "objects/other_kinds.h"
+#include "objects/kinds/timer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "objects/base/kind_commands.h"
+#include "script/mathparser.h"
 #include "script/vars.h"
 
 namespace ludora {
@@ -83,6 +86,21 @@ void TLudoraTimer::HandleMessage(const ObjMessage& m) {
       TLudoraObj::HandleMessage(m);
       break;
   }
+}
+
+// --- Commands
+
+namespace {
+
+void TimerStartCommand(TLudoraTimer& timer, TActionEval& eval) { timer.Start(TruncatedNumber(eval.param(2))); }
+
+void TimerStopCommand(TLudoraTimer& timer, TActionEval&) { timer.Stop(true); }
+
+}  // namespace
+
+void RegisterTimerCommands(CommandTable& table, ObjectLookup& lookup) {
+  BindKindCommand(table, Cmd::TimerStart, lookup, TimerStartCommand);
+  BindKindCommand(table, Cmd::TimerStop, lookup, TimerStopCommand);
 }
 
 }  // namespace ludora

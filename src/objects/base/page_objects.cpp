@@ -1,16 +1,12 @@
-#include "objects/page_objects.h"
-
-#include "objects/variable_watch.h"
+#include "objects/base/page_objects.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <functional>
 
-#include "objects/buttons.h"
-#include "objects/other_kinds.h"
-#include "objects/shapes.h"
-#include "objects/variable_watch.h"
+#include "objects/base/kind_table.h"
+#include "objects/base/variable_watch.h"
 #include "pages/objecttypes.h"
 #include "pages/qt/background.h"
 #include "platform/core/ansi.h"
@@ -18,33 +14,8 @@
 namespace ludora {
 
 TLudoraObj* CreateObject(int type, QWidget* parent) {
-  namespace t = objtype;
-  switch (type) {
-    case t::kArticle: return new TLudoraArticle(parent);
-    case t::kPushButton: return new TLudoraPushBtn(parent);
-    case t::kPicture: return new TLudoraPicture(parent);
-    case t::kRect: return new TLudoraRect(parent);
-    case t::kCircle: return new TLudoraCircle(parent);
-    case t::kLine: return new TLudoraLine(parent);
-    case t::kText: return new TLudoraText(parent);
-    case t::kEditField: return new TLudoraEditField(parent);
-    case t::kListBox: return new TLudoraListBox(parent);
-    case t::kComboBox: return new TLudoraComboBox(parent);
-    case t::kCheckBox: return new TLudoraCheckBox(parent);
-    case t::kRadioButton: return new TLudoraRadioBtn(parent);
-    case t::kWebBrowser: return new TLudoraWebBrowser(parent);
-    case t::kTimer: return new TLudoraTimer(parent);
-    case t::kTrackBar: return new TLudoraTrackBar(parent);
-    case t::kRoundRect: return new TLudoraRoundRect(parent);
-    case t::kMediaPlayer: return new TLudoraMediaPlayer(parent);
-    case t::kAnimator: return new TLudoraAnimator(parent);
-    case t::kGroup: return new TLudoraGroup(parent);
-    case t::kContainer: return new TLudoraContainer(parent);
-    case t::kFlash: return new TLudoraFlash(parent);
-    case t::kPolygon: return new TLudoraPolygon(parent);
-    case t::kLinkedArticle: return new TLudoraLinkedArticle(parent);
-    default: return nullptr;
-  }
+  const ObjectKind* kind = FindObjectKind(type);
+  return kind ? kind->create(parent) : nullptr;
 }
 
 namespace {
@@ -318,7 +289,7 @@ QWidget* FirstTabStop(QWidget* root, QWidget* page, int depth) {
     if (!w->isVisibleTo(page) || !w->isEnabled()) continue;
     if (w->focusPolicy() & Qt::TabFocus) return w;
     // A rectangle decides alone for the window it hosts.
-    if (qobject_cast<TLudoraRect*>(w)) continue;
+    if (auto* o = qobject_cast<TLudoraObj*>(w); o && o->ObjType() == objtype::kRect) continue;
     if (QWidget* inner = FirstTabStop(w, page, depth + 1)) return inner;
   }
   return nullptr;

@@ -1,4 +1,4 @@
-#include "objects/variable_watch.h"
+#include "objects/base/variable_watch.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "objects/ludora_obj.h"
+#include "objects/base/ludora_obj.h"
 
 #include <algorithm>
 
@@ -11,11 +11,12 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include "objects/variable_watch.h"
+#include "objects/base/variable_watch.h"
 #include "pages/qt/background.h"
 #include "pages/qt/colors.h"
 #include "pages/qt/qt_text.h"
 #include "platform/core/ansi.h"
+#include "platform/qt/picture.h"
 #include "script/vars.h"
 #include "script/varname.h"
 
@@ -115,6 +116,22 @@ std::string PrepareCaption(std::string_view text, Vars* vars) {
     else out += c;
   }
   return out;
+}
+
+std::uint32_t PictureTransColor(std::uint32_t v) {
+  if (v == kTransparentBottomLeft || v == kNoTransparentColor) return v;
+  return ResolveColor(v);
+}
+
+QRectF ShapeRect(const QRect& r, int lineWidth, int lineStyle) {
+  QRectF s(r.left(), r.top(), r.width() - 1, r.height() - 1);
+  if (lineWidth > 1 && lineStyle != ldpsClear) {
+    const double h = lineWidth / 2.0;
+    s.adjust(h, h, -h, -h);
+  } else if (lineWidth == 1 && lineStyle != ldpsClear) {
+    s.adjust(0.5, 0.5, -0.5, -0.5);
+  }
+  return s;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -304,10 +321,12 @@ bool TLudoraObj::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-std::string TLudoraObj::ShownHint() const {
-  if (hint_.find('[') == std::string::npos || !host_) return hint_;
-  return host_->vars().ExpandText(hint_);
+std::string TLudoraObj::Expanded(const std::string& text) const {
+  if (!host_ || text.find('[') == std::string::npos) return text;
+  return host_->vars().ExpandText(text);
 }
+
+std::string TLudoraObj::ShownHint() const { return Expanded(hint_); }
 
 // --- Notifications
 
@@ -513,79 +532,6 @@ void TLudoraRepositor::SetEnabledState(bool v) {
     if (auto* o = qobject_cast<TLudoraObj*>(c)) o->SetEnabledState(v);
 }
 
-TLudoraGroup::TLudoraGroup(QWidget* parent) : TLudoraRepositor(parent, 20) {
-  isTransparent_ = true;
-}
-
-void TLudoraGroup::LayoutFromMembers() {
-  // The group reaches as far as its members do.
-  int w = width(), h = height();
-  for (QObject* c : children()) {
-    auto* o = qobject_cast<QWidget*>(c);
-    if (!o) continue;
-    w = std::max(w, o->x() + o->width());
-    h = std::max(h, o->y() + o->height());
-  }
-  resize(std::min(w, 32767), std::min(h, 32767));
-}
-
-TLudoraContainer::TLudoraContainer(QWidget* parent) : TLudoraRepositor(parent, 21) {}
-
-bool TLudoraContainer::SetProperty(std::string_view name, const PropValue& v) {
-  if (name == "VertMargin") SetVertMargin(v.i);
-  else if (name == "HorzMargin") SetHorzMargin(v.i);
-  else if (name == "SizeAction") sizeAction_ = v.s;
-  else return TLudoraRepositor::SetProperty(name, v);
-  return true;
-}
-
-void TLudoraContainer::SetVertMargin(int v) {
-  if (v == vertMargin_) return;
-  vertMargin_ = v;
-  Realign();
-}
-
-void TLudoraContainer::SetHorzMargin(int v) {
-  if (v == horzMargin_) return;
-  horzMargin_ = v;
-  Realign();
-}
-
-QRect TLudoraContainer::ClientArea() const {
-  QRect r = rect();
-  if (lineWidth_ > 0) r.adjust(lineWidth_, lineWidth_, -lineWidth_, -lineWidth_);
-  if (horzMargin_ > 0) r.adjust(horzMargin_, 0, -horzMargin_, 0);
-  if (vertMargin_ > 0) r.adjust(0, vertMargin_, 0, -vertMargin_);
-  return r;
-}
-
-void TLudoraContainer::Realign() { AlignChildren(this, ClientArea()); }
-
-void TLudoraContainer::LayoutFromMembers() { Realign(); }
-
-void TLudoraContainer::HandleMessage(const ObjMessage& m) {
-  if (m.msg == OM_INITIALIZE) {
-    recorded_ = size();
-    recordedSet_ = true;
-  }
-  TLudoraRepositor::HandleMessage(m);
-}
-
-void TLudoraContainer::resizeEvent(QResizeEvent* e) {
-  TLudoraRepositor::resizeEvent(e);
-  Realign();
-  ObjMessage realign;
-  realign.msg = OM_REALIGN;
-  for (QObject* c : children()) {
-    if (auto* o = qobject_cast<TLudoraContainer*>(c)) o->Realign();
-    else if (auto* obj = qobject_cast<TLudoraObj*>(c)) obj->HandleMessage(realign);
-  }
-  if (enabledState_ && recordedSet_ && size() != recorded_ && !(host_ && host_->IsStarting())) {
-    recorded_ = size();
-    RunObjectScript(sizeAction_, objevent::kContainerResized, 0);
-  }
-}
-
 void AlignChildren(QWidget* holder, const QRect& area) {
   QRect rest = area;
   for (int pass : {1, 2, 3, 4, 5}) {
@@ -614,7 +560,7 @@ void AlignChildren(QWidget* holder, const QRect& area) {
           break;
       }
       // A hidden container hears of its new size only when shown: its members follow now.
-      if (auto* box = qobject_cast<TLudoraContainer*>(o); box && !box->isVisible()) box->Realign();
+      if (auto* box = qobject_cast<TLudoraRepositor*>(o); box && !box->isVisible()) box->Realign();
     }
   }
 }

@@ -1,5 +1,5 @@
 // The object base: common state of every page object, painting of outline and fill, scripts on
-// events, notifications, hints, focus; and the two holders of objects (group, container).
+// events, notifications, hints, focus; and the base of the holders of objects (group, container).
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "objects/object_host.h"
+#include "objects/base/object_host.h"
 #include "pages/pubmodel.h"
 
 class QPainter;
@@ -42,6 +42,14 @@ bool SmoothRenderer();
 
 // "&" -> "&&" and "^" -> "&" after variable substitution (when the text holds "[").
 std::string PrepareCaption(std::string_view text, Vars* vars);
+
+// A transparent-colour property of a picture as the picture loader takes it: the bottom-left and
+// no-colour markers as they are, other values resolved to a colour.
+std::uint32_t PictureTransColor(std::uint32_t v);
+
+// The shape rectangle of ellipses and rounded rectangles: one pixel less on the right and
+// bottom; inset by half the outline when it is wider than one pixel.
+QRectF ShapeRect(const QRect& r, int lineWidth, int lineStyle);
 
 class TLudoraObj : public QWidget {
   Q_OBJECT
@@ -127,6 +135,8 @@ class TLudoraObj : public QWidget {
  protected:
   // The variable a kind follows besides those its text shows (its VarName).
   void SetBinding(const std::string& varName);
+  // text with its variables substituted (as it is without a host or without a "[").
+  std::string Expanded(const std::string& text) const;
 
   virtual bool GetIsTransparent() const;
   virtual void PaintObject(QPainter& p);
@@ -201,43 +211,8 @@ class TLudoraRepositor : public TLudoraObj {
   void SetEnabledState(bool v) override;
   // The block of the publication text is complete: the final layout from the members.
   virtual void LayoutFromMembers() {}
-};
-
-class TLudoraGroup : public TLudoraRepositor {
-  Q_OBJECT
- public:
-  explicit TLudoraGroup(QWidget* parent);
-  void LayoutFromMembers() override;
-
- protected:
-  bool GetIsTransparent() const override { return true; }
-  void PaintObject(QPainter&) override {}
-};
-
-class TLudoraContainer : public TLudoraRepositor {
-  Q_OBJECT
- public:
-  explicit TLudoraContainer(QWidget* parent);
-  bool SetProperty(std::string_view name, const PropValue& value) override;
-  int VertMargin() const { return vertMargin_; }
-  int HorzMargin() const { return horzMargin_; }
-  void SetVertMargin(int v);
-  void SetHorzMargin(int v);
-  const std::string& SizeAction() const { return sizeAction_; }
-  QRect ClientArea() const;
-  void Realign();
-  void HandleMessage(const ObjMessage& m) override;
-  void LayoutFromMembers() override;
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-
- private:
-  int vertMargin_ = 0;
-  int horzMargin_ = 0;
-  std::string sizeAction_;
-  QSize recorded_;
-  bool recordedSet_ = false;
+  // Places the anchored members again (containers; a group places nothing).
+  virtual void Realign() {}
 };
 
 // Places the members of a holder with an anchor (1 top, 2 bottom, 3 left, 4 right, 5 fill)

@@ -1,11 +1,11 @@
-#include "objects/object_host.h"
+#include "objects/base/object_host.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 
-#include "objects/ludora_obj.h"
+#include "objects/base/ludora_obj.h"
 #include "platform/qt/picture_cache.h"
 
 namespace ludora {

@@ -10,7 +10,7 @@
 
 #include <Qt>
 
-#include "objects/ludora_obj.h"
+#include "objects/base/ludora_obj.h"
 #include "pages/pubmodel.h"
 
 class QKeyEvent;

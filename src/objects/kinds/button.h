@@ -1,16 +1,16 @@
-// Push buttons, check boxes and radio buttons.
+// The base of push buttons, check boxes and radio buttons: states, clicks by mouse and keys,
+// caption, auto size, focus.
 #pragma once
 
-#include <QStyle>
 #include <functional>
-#include <memory>
 #include <string>
 
-#include "objects/ludora_obj.h"
+#include <QColor>
+#include <QStyle>
+
+#include "objects/base/ludora_obj.h"
 
 namespace ludora {
-
-class Picture;
 
 enum TLudoraBtnStates { ldbsUp = 0, ldbsDown = 1, ldbsGrayed = 2 };
 enum TLudoraBtnStyles { bsStandard = 0, bsStandardBknd = 1, bsToggle = 2, bsRadio = 3 };
@@ -91,79 +91,13 @@ class TLudoraButton : public TLudoraObj {
   QRect focusRect_;
 };
 
-class TLudoraPushBtn : public TLudoraButton {
-  Q_OBJECT
- public:
-  explicit TLudoraPushBtn(QWidget* parent);
-  bool SetProperty(std::string_view name, const PropValue& value) override;
-  void SetUseXPTheme(bool v) override;
-
-  int ImageStyle() const { return imageStyle_; }
-  bool SetImageStyle(int v);
-  const std::string& LibImage() const { return libImage_; }
-  bool OverlayText() const { return overlayText_; }
-  bool DepressEffect() const { return depressEffect_; }
-  int BevelWidth() const { return bevelWidth_; }
-  const std::string& RClickAction() const { return rClickAction_; }
-  bool DoubleBuffered() const { return doubleBuffered_; }
-  // The picture the state shows, with its source rectangle (a third of a library strip).
-  QImage StatePicture(int state, QRect* source);
-
-  // Paints the button into p inside r; scale for printing (fonts and lengths).
-  void PaintButton(QPainter& p, const QRect& r, double scale, bool printing);
-
- protected:
-  bool GetIsTransparent() const override;
-  void DrawShape(QPainter& p) override;
-  void FillChanged() override { RecomputeFlags(); }
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void MouseEnterLook(bool enter);
-
- public:
-  void MouseEnter() override;
-  void MouseLeave() override;
-
- private:
-  void RecomputeFlags();
-  bool HasPicture() const;
-  bool HasOverLook() const;
-  QImage LoadState(const std::string& file, std::uint32_t transColor, std::string& key, QImage& slot);
-
-  int imageStyle_ = ldbsNone;
-  std::string libImage_, upImage_, downImage_, overImage_;
-  std::uint32_t upTrans_ = 0x20000000u, downTrans_ = 0x20000000u, overTrans_ = 0x20000000u;
-  bool overlayText_ = false;
-  bool depressEffect_ = true;
-  int bevelWidth_ = 2;
-  std::string rClickAction_;
-  bool doubleBuffered_ = false;
-  // Loaded pictures (transparent colour applied) and the names they came from.
-  std::string libKey_, upKey_, downKey_, overKey_;
-  QImage libPic_, upPic_, downPic_, overPic_;
-};
-
-class TLudoraCheckBox : public TLudoraButton {
-  Q_OBJECT
- public:
-  explicit TLudoraCheckBox(QWidget* parent, int objType = 12);
-  void DoClick() override;
-  void HandleMessage(const ObjMessage& m) override;
-
- protected:
-  bool GetIsTransparent() const override { return true; }
-  void DrawShape(QPainter& p) override;
-  virtual void DrawBox(QPainter& p, const QRect& box);
-};
-
-class TLudoraRadioBtn : public TLudoraCheckBox {
-  Q_OBJECT
- public:
-  explicit TLudoraRadioBtn(QWidget* parent);
-  void DoClick() override;
-  void HandleMessage(const ObjMessage& m) override;
-
- protected:
-  void DrawBox(QPainter& p, const QRect& box) override;
-};
+// The classic look shared by the button kinds.
+namespace buttonlook {
+inline constexpr QRgb kShadow = 0xFF808080u;
+inline constexpr QRgb kWhite = 0xFFFFFFFFu;
+inline constexpr int kTextFlags = Qt::TextShowMnemonic | Qt::TextSingleLine;
+// A 3-D frame `width` pixels wide: topLeft colour on the top and left, bottomRight on the others.
+void Frame3D(QPainter& p, const QRect& r, int width, QColor topLeft, QColor bottomRight);
+}  // namespace buttonlook
 
 }  // namespace ludora

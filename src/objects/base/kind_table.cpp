@@ -1,0 +1,76 @@
+#include "objects/base/kind_table.h"
+
+#include <iterator>
+
+#include "objects/kinds/check_box.h"
+#include "objects/kinds/container.h"
+#include "objects/kinds/ellipse.h"
+#include "objects/kinds/group.h"
+#include "objects/kinds/line.h"
+#include "objects/kinds/picture.h"
+#include "objects/kinds/placeholders.h"
+#include "objects/kinds/polygon.h"
+#include "objects/kinds/push_button.h"
+#include "objects/kinds/radio_button.h"
+#include "objects/kinds/rect.h"
+#include "objects/kinds/round_rect.h"
+#include "objects/kinds/text.h"
+#include "objects/kinds/timer.h"
+#include "pages/objecttypes.h"
+
+namespace ludora {
+
+namespace {
+
+template <class T>
+TLudoraObj* New(QWidget* parent) {
+  return new T(parent);
+}
+
+namespace t = objtype;
+
+constexpr ObjectKind kKinds[] = {
+    {t::kArticle, New<TLudoraArticle>, nullptr},
+    {t::kPushButton, New<TLudoraPushBtn>, nullptr},
+    {t::kPicture, New<TLudoraPicture>, nullptr},
+    {t::kRect, New<TLudoraRect>, nullptr},
+    {t::kCircle, New<TLudoraCircle>, nullptr},
+    {t::kLine, New<TLudoraLine>, nullptr},
+    {t::kText, New<TLudoraText>, nullptr},
+    {t::kEditField, New<TLudoraEditField>, nullptr},
+    {t::kListBox, New<TLudoraListBox>, nullptr},
+    {t::kComboBox, New<TLudoraComboBox>, nullptr},
+    {t::kCheckBox, New<TLudoraCheckBox>, nullptr},
+    {t::kRadioButton, New<TLudoraRadioBtn>, nullptr},
+    {t::kWebBrowser, New<TLudoraWebBrowser>, nullptr},
+    {t::kTimer, New<TLudoraTimer>, RegisterTimerCommands},
+    {t::kTrackBar, New<TLudoraTrackBar>, nullptr},
+    {t::kRoundRect, New<TLudoraRoundRect>, nullptr},
+    {t::kMediaPlayer, New<TLudoraMediaPlayer>, nullptr},
+    {t::kAnimator, New<TLudoraAnimator>, nullptr},
+    {t::kGroup, New<TLudoraGroup>, nullptr},
+    {t::kContainer, New<TLudoraContainer>, nullptr},
+    {t::kFlash, New<TLudoraFlash>, nullptr},
+    {t::kPolygon, New<TLudoraPolygon>, nullptr},
+    {t::kLinkedArticle, New<TLudoraLinkedArticle>, nullptr},
+};
+
+// The row of a type is found by its position.
+constexpr bool OneRowPerTypeInOrder() {
+  if (std::size(kKinds) != static_cast<std::size_t>(t::kLast - t::kFirst + 1)) return false;
+  for (std::size_t i = 0; i < std::size(kKinds); ++i)
+    if (kKinds[i].type != t::kFirst + static_cast<int>(i) || !kKinds[i].create) return false;
+  return true;
+}
+static_assert(OneRowPerTypeInOrder(), "kKinds needs one row per object type, in type order");
+
+}  // namespace
+
+std::span<const ObjectKind> ObjectKinds() { return kKinds; }
+
+const ObjectKind* FindObjectKind(int type) {
+  if (type < t::kFirst || type > t::kLast) return nullptr;
+  return &kKinds[type - t::kFirst];
+}
+
+}  // namespace ludora

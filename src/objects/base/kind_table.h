@@ -1,0 +1,29 @@
+// The object kinds: for every OBJECTTYPE= number, the class it creates and the registration of
+// the kind's own script commands. Adding a kind is one file pair in objects/kinds/ and one row
+// in kind_table.cpp.
+#pragma once
+
+#include <span>
+
+class QWidget;
+
+namespace ludora {
+
+class CommandTable;
+class ObjectLookup;
+class TLudoraObj;
+
+struct ObjectKind {
+  int type;  // the OBJECTTYPE= number (objtype:: in pages/objecttypes.h)
+  // A new object of the kind, a child of parent.
+  TLudoraObj* (*create)(QWidget* parent);
+  // Binds the kind's own commands (see kind_commands.h), or null when it has none.
+  void (*registerCommands)(CommandTable& table, ObjectLookup& lookup);
+};
+
+// One row per type, in type order (objtype::kFirst to objtype::kLast).
+std::span<const ObjectKind> ObjectKinds();
+// The row of a type, or null for numbers that create nothing.
+const ObjectKind* FindObjectKind(int type);
+
+}  // namespace ludora

@@ -1,0 +1,67 @@
+// The kinds whose own behaviour is not built yet (article, edit field, list box, combo box, web
+// browser, track bar, media player, animator, Flash movie, linked article): they keep the common
+// state of every object and paint its outline and fill. Each gets its own file pair in kinds/
+// when it is built.
+#pragma once
+
+#include "objects/base/ludora_obj.h"
+
+namespace ludora {
+
+class TBaseArticle : public TLudoraObj {
+  Q_OBJECT
+ public:
+  TBaseArticle(QWidget* parent, int type);
+};
+class TLudoraArticle : public TBaseArticle {
+  Q_OBJECT
+ public:
+  explicit TLudoraArticle(QWidget* parent);
+};
+class TLudoraLinkedArticle : public TBaseArticle {
+  Q_OBJECT
+ public:
+  explicit TLudoraLinkedArticle(QWidget* parent);
+};
+class TLudoraEditField : public TLudoraObj {
+  Q_OBJECT
+ public:
+  explicit TLudoraEditField(QWidget* parent);
+};
+class TLudoraListBox : public TLudoraObj {
+  Q_OBJECT
+ public:
+  explicit TLudoraListBox(QWidget* parent);
+};
+class TLudoraComboBox : public TLudoraObj {
+  Q_OBJECT
+ public:
+  explicit TLudoraComboBox(QWidget* parent);
+};
+class TLudoraWebBrowser : public TLudoraObj {
+  Q_OBJECT
+ public:
+  explicit TLudoraWebBrowser(QWidget* parent);
+};
+class TLudoraTrackBar : public TLudoraObj {
+  Q_OBJECT
+ public:
+  explicit TLudoraTrackBar(QWidget* parent);
+};
+class TLudoraMediaPlayer : public TLudoraObj {
+  Q_OBJECT
+ public:
+  explicit TLudoraMediaPlayer(QWidget* parent);
+};
+class TLudoraAnimator : public TLudoraObj {
+  Q_OBJECT
+ public:
+  explicit TLudoraAnimator(QWidget* parent);
+};
+class TLudoraFlash : public TLudoraObj {
+  Q_OBJECT
+ public:
+  explicit TLudoraFlash(QWidget* parent);
+};
+
+}  // namespace ludora
