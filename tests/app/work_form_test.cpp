@@ -9,8 +9,10 @@
 #include <cstdlib>
 
 #include "app/menus.h"
+#include "app/page_navigator.h"
 #include "app/work_form.h"
 #include "objects/base/page_objects.h"
+#include "objects/kinds/timer.h"
 #include "common/qt_app.h"
 #include "common/test_util.h"
 #include "pages/qt/page_list.h"
@@ -133,4 +135,28 @@ TEST_F(WorkForm, ShownPageGivesTheFocusToItsFirstTabStop) {
   Key(*f, Qt::Key_PageDown);
   ASSERT_EQ(f->shownPage(), 2);
   EXPECT_EQ(FocusedObjectName(), "Only");
+}
+
+TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) {
+  auto f = Open(std::string(kPages) + "NEWPAGE=Quatre\nOBJECTTYPE=15\nNAME=Chrono\nINTERVAL=60000\nAUTOSTART=No\n");
+  CommandTable& table = f->engine().commands();
+  for (const auto& row : table.builtins().commands) {
+    // The areas the player carries out today: navigation, the engine's own, the object kinds'
+    // commands of the kinds built so far, and the listed dialog and application commands.
+    bool built = row->area == CommandArea::Navigation || row->area == CommandArea::Flow ||
+                 row->area == CommandArea::Variables || row->area == CommandArea::Strings ||
+                 row->area == CommandArea::Dates || row->area == CommandArea::Files ||
+                 row->area == CommandArea::Registry || row->area == CommandArea::System;
+    for (const char* name : {"AlertBox", "MessageBox", "InputBox", "Exit", "RunLudora", "TimerStart", "TimerStop"})
+      built = built || row->name == name;
+    EXPECT_EQ(static_cast<bool>(row->handler), built) << row->name;
+  }
+  // A kind command finds its object on a page that is not shown; a row without a handler is
+  // reported in one place.
+  auto* timer = qobject_cast<TLudoraTimer*>(FindObjectByName(f->navigator().backgrounds()[4], "Chrono"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->Running());
+  f->engine().RunAction("TimerStart \"chrono\" \"50\"\r\nPlaySoundFile \"a.wav\" \"\"", 0, 51, 0, "");
+  EXPECT_TRUE(timer->Running());
+  EXPECT_EQ(f->engine().vars().GetVariableValue("LastError"), "La commande PlaySoundFile n'est pas disponible sur ce syst\xE8me.");
 }
