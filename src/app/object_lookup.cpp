@@ -7,9 +7,8 @@ namespace ludora {
 
 TLudoraObj* WindowObjectLookup::FindObject(std::string_view name) {
   if (TLudoraObj* o = FindObjectByName(navigator_.current(), name)) return o;
-  for (TLudoraBackground* page : navigator_.backgrounds())
-    if (TLudoraObj* o = FindObjectByName(page, name, false)) return o;
-  return nullptr;
+  int page = navigator_.FindPageOfObject(name);
+  return page < 0 ? nullptr : FindObjectByName(navigator_.Built(page), name, false);
 }
 
 }  // namespace ludora

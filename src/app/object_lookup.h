@@ -1,5 +1,5 @@
 // How the commands find a page object by name: the page shown (with its master page), then
-// every page from the master page on.
+// every page from the master page on (a page not built yet is built when it holds the object).
 #pragma once
 
 #include "objects/base/kind_commands.h"

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "app/work_form.h"
+#include "objects/base/kind_table.h"
 #include "objects/base/page_objects.h"
 #include "pages/qt/background.h"
 #include "pages/qt/page_list.h"
@@ -31,10 +32,51 @@ void PageNavigator::SelectStartPage(int index) {
   current_ = backgrounds_[static_cast<std::size_t>(index)];
 }
 
+void PageNavigator::BuildObjects(int index) {
+  built_.resize(backgrounds_.size(), false);
+  const auto& pages = window_.publication().pages;
+  if (index < 0 || index >= static_cast<int>(built_.size()) || built_[index]) return;
+  built_[index] = true;
+  if (index < static_cast<int>(pages.size())) BuildPageObjects(pages[index], backgrounds_[index], &window_);
+}
+
+void PageNavigator::BuildObjectsAtStart(int startPage) {
+  built_.assign(backgrounds_.size(), false);
+  const auto& pages = window_.publication().pages;
+  for (std::size_t i = 0; i < pages.size() && i < backgrounds_.size(); ++i)
+    if (i == 0 || static_cast<int>(i) == startPage || PageActsUnshown(pages[i])) BuildObjects(static_cast<int>(i));
+}
+
+TLudoraBackground* PageNavigator::Built(int index) {
+  if (index < 0 || index >= static_cast<int>(backgrounds_.size())) return nullptr;
+  if (!IsBuilt(index)) {
+    BuildObjects(index);
+    BroadcastToPage(backgrounds_[index], OM_INITIALIZE, 0, false);
+  }
+  return backgrounds_[index];
+}
+
+int PageNavigator::FindPageOfObject(std::string_view name) {
+  if (!objectPagesMade_) {
+    objectPagesMade_ = true;
+    const auto& pages = window_.publication().pages;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+      ForEachObjectDesc(pages[i], [&](const ObjectDesc& d) {
+        if (FindObjectKind(d.type) && !d.name().empty()) objectPages_.try_emplace(AnsiUpperCase(d.name()), static_cast<int>(i));
+        return true;
+      });
+  }
+  auto it = objectPages_.find(AnsiUpperCase(name));
+  return it == objectPages_.end() ? -1 : it->second;
+}
+
 void PageNavigator::Reset() {
   StopSlideShow();
   pages_.RemoveAllPages();
   backgrounds_.clear();
+  built_.clear();
+  objectPages_.clear();
+  objectPagesMade_ = false;
   current_ = nullptr;
   history_.clear();
   deferred_.clear();
@@ -44,7 +86,7 @@ void PageNavigator::Reset() {
 void PageNavigator::PageListPageChange(int newIndex) {
   if (window_.IsCreating()) return;
   if (current_) BroadcastToPage(current_, OM_PAGEEXIT, 0, true);
-  current_ = backgrounds_[static_cast<std::size_t>(newIndex)];
+  current_ = Built(newIndex);
   SyncMasterPage(newIndex);
   BroadcastToPage(current_, OM_PAGEENTER, 0, true);
 }
@@ -102,7 +144,7 @@ void PageNavigator::ChangePage(int target, bool runScripts) {
 void PageNavigator::ShowPage(int target) {
   if (!pages_.IsValidPage(target)) return;
   int shown = shownPage();
-  TLudoraBackground* targetBg = backgrounds_[static_cast<std::size_t>(target)];
+  TLudoraBackground* targetBg = Built(target);
   QApplication::setOverrideCursor(window_.Cursor(0));
   QImage oldSnapshot;
   bool areaVisible = window_.isVisible() && !window_.isMinimized() && pages_.isVisible();

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ludora {
@@ -30,6 +32,18 @@ class PageNavigator {
   int shownPage() const;
   const std::vector<std::string>& history() const { return history_; }
 
+  // The objects of the pages. With the publication are built the master page's, the start
+  // page's and those of the pages holding an object that acts while its page is not shown; the
+  // others when first needed (shown, looked up by a command), so that start-up and memory follow
+  // what the reader sees. A page built later gets its OM_INITIALIZE then.
+  void BuildObjectsAtStart(int startPage);
+  // The background of a page, its objects built.
+  TLudoraBackground* Built(int index);
+  bool IsBuilt(int index) const { return index >= 0 && index < static_cast<int>(built_.size()) && built_[index]; }
+  // The first page, from the master page on, that holds an object called name (without regard to
+  // case), or -1. Pages not built yet are searched in the publication's description.
+  int FindPageOfObject(std::string_view name);
+
   // The start page, selected before the window shows (no scripts run).
   void SelectStartPage(int index);
   // A page change: the page-change script (which may cancel or redirect it), the exit script
@@ -52,6 +66,7 @@ class PageNavigator {
   void Reset();
 
  private:
+  void BuildObjects(int index);
   void PageListPageChange(int newIndex);
   void SyncMasterPage(int index);
   void PlayPageTransition(const QImage& oldPicture, const QImage& newPicture, int direction,
@@ -64,6 +79,10 @@ class PageNavigator {
   TWorkForm& window_;
   TLDPageList& pages_;
   std::vector<TLudoraBackground*> backgrounds_;
+  std::vector<bool> built_;
+  // Object names (upper case) -> the first page holding one; made on first use.
+  std::unordered_map<std::string, int> objectPages_;
+  bool objectPagesMade_ = false;
   TLudoraBackground* current_ = nullptr;
   std::vector<std::string> history_;
   std::vector<int> deferred_;  // page changes asked for at the end of the running enter script

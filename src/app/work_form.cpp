@@ -205,8 +205,9 @@ int TWorkForm::Create(bool replacing) {
   SharedPictureCache().SetCapacity(s.cacheSize);
   SharedPictureCache().SetResolver([this](const std::string& name) { return ResolvedImage(name); });
   // The page objects, once cursors and the picture cache are ready.
-  for (std::size_t i = 0; i < pub_.pages.size() && i < backgrounds.size(); ++i)
-    BuildPageObjects(pub_.pages[i], backgrounds[i], this);
+  const int start = ChooseStartPage(container_.header().startPage, commandLine_, pageList_->count(),
+                                    [this](std::string_view n) { return pageList_->FindPageByName(n); });
+  navigator_->BuildObjectsAtStart(start);
   subroutineNames_ = SubroutineLabels(s.subroutineAction);
   engine_->SetShowErrors(s.showErrors);
 
@@ -221,8 +222,7 @@ int TWorkForm::Create(bool replacing) {
   creating_ = false;
   if (commandLine_.Switch('B')) pub_.settings.bypassPrintDlg = true;
 
-  navigator_->SelectStartPage(ChooseStartPage(container_.header().startPage, commandLine_, pageList_->count(),
-                                              [this](std::string_view n) { return pageList_->FindPageByName(n); }));
+  navigator_->SelectStartPage(start);
 
   container_.LoadPlugins([](const std::string&) { return 2; },
                          [](const std::string& path, int) {
@@ -230,7 +230,8 @@ int TWorkForm::Create(bool replacing) {
                          });
   BuildMenus();
   // The publication is loaded: every page, then the master page.
-  for (std::size_t i = 1; i < backgrounds.size(); ++i) BroadcastToPage(backgrounds[i], OM_INITIALIZE, 0, false);
+  for (std::size_t i = 1; i < backgrounds.size(); ++i)
+    if (navigator_->IsBuilt(static_cast<int>(i))) BroadcastToPage(backgrounds[i], OM_INITIALIZE, 0, false);
   if (!backgrounds.empty()) BroadcastToPage(backgrounds[0], OM_INITIALIZE, 0, false);
   return 0;
 }

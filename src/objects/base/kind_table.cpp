@@ -17,6 +17,7 @@
 #include "objects/kinds/text.h"
 #include "objects/kinds/timer.h"
 #include "pages/objecttypes.h"
+#include "pages/pubmodel.h"
 
 namespace ludora {
 
@@ -27,32 +28,36 @@ TLudoraObj* New(QWidget* parent) {
   return new T(parent);
 }
 
+// Check boxes and radio buttons set their variable when the publication starts (or clear it
+// when it restarts) and a checked radio button rewrites it when its caption changes.
+bool BoundToVariable(const ObjectDesc& d) { return !d.Text("VarName").empty(); }
+
 namespace t = objtype;
 
 constexpr ObjectKind kKinds[] = {
-    {t::kArticle, New<TLudoraArticle>, nullptr},
-    {t::kPushButton, New<TLudoraPushBtn>, nullptr},
-    {t::kPicture, New<TLudoraPicture>, nullptr},
-    {t::kRect, New<TLudoraRect>, nullptr},
-    {t::kCircle, New<TLudoraCircle>, nullptr},
-    {t::kLine, New<TLudoraLine>, nullptr},
-    {t::kText, New<TLudoraText>, nullptr},
-    {t::kEditField, New<TLudoraEditField>, nullptr},
-    {t::kListBox, New<TLudoraListBox>, nullptr},
-    {t::kComboBox, New<TLudoraComboBox>, nullptr},
-    {t::kCheckBox, New<TLudoraCheckBox>, nullptr},
-    {t::kRadioButton, New<TLudoraRadioBtn>, nullptr},
-    {t::kWebBrowser, New<TLudoraWebBrowser>, nullptr},
-    {t::kTimer, New<TLudoraTimer>, RegisterTimerCommands},
-    {t::kTrackBar, New<TLudoraTrackBar>, nullptr},
-    {t::kRoundRect, New<TLudoraRoundRect>, nullptr},
-    {t::kMediaPlayer, New<TLudoraMediaPlayer>, nullptr},
-    {t::kAnimator, New<TLudoraAnimator>, nullptr},
-    {t::kGroup, New<TLudoraGroup>, nullptr},
-    {t::kContainer, New<TLudoraContainer>, nullptr},
-    {t::kFlash, New<TLudoraFlash>, nullptr},
-    {t::kPolygon, New<TLudoraPolygon>, nullptr},
-    {t::kLinkedArticle, New<TLudoraLinkedArticle>, nullptr},
+    {t::kArticle, New<TLudoraArticle>, nullptr, nullptr},
+    {t::kPushButton, New<TLudoraPushBtn>, nullptr, nullptr},
+    {t::kPicture, New<TLudoraPicture>, nullptr, nullptr},
+    {t::kRect, New<TLudoraRect>, nullptr, nullptr},
+    {t::kCircle, New<TLudoraCircle>, nullptr, nullptr},
+    {t::kLine, New<TLudoraLine>, nullptr, nullptr},
+    {t::kText, New<TLudoraText>, nullptr, nullptr},
+    {t::kEditField, New<TLudoraEditField>, nullptr, nullptr},
+    {t::kListBox, New<TLudoraListBox>, nullptr, nullptr},
+    {t::kComboBox, New<TLudoraComboBox>, nullptr, nullptr},
+    {t::kCheckBox, New<TLudoraCheckBox>, nullptr, BoundToVariable},
+    {t::kRadioButton, New<TLudoraRadioBtn>, nullptr, BoundToVariable},
+    {t::kWebBrowser, New<TLudoraWebBrowser>, nullptr, nullptr},
+    {t::kTimer, New<TLudoraTimer>, RegisterTimerCommands, nullptr},
+    {t::kTrackBar, New<TLudoraTrackBar>, nullptr, nullptr},
+    {t::kRoundRect, New<TLudoraRoundRect>, nullptr, nullptr},
+    {t::kMediaPlayer, New<TLudoraMediaPlayer>, nullptr, nullptr},
+    {t::kAnimator, New<TLudoraAnimator>, nullptr, nullptr},
+    {t::kGroup, New<TLudoraGroup>, nullptr, nullptr},
+    {t::kContainer, New<TLudoraContainer>, nullptr, nullptr},
+    {t::kFlash, New<TLudoraFlash>, nullptr, nullptr},
+    {t::kPolygon, New<TLudoraPolygon>, nullptr, nullptr},
+    {t::kLinkedArticle, New<TLudoraLinkedArticle>, nullptr, nullptr},
 };
 
 // The row of a type is found by its position.

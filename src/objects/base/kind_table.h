@@ -11,6 +11,7 @@ namespace ludora {
 
 class CommandTable;
 class ObjectLookup;
+struct ObjectDesc;
 class TLudoraObj;
 
 struct ObjectKind {
@@ -19,6 +20,10 @@ struct ObjectKind {
   TLudoraObj* (*create)(QWidget* parent);
   // Binds the kind's own commands (see kind_commands.h), or null when it has none.
   void (*registerCommands)(CommandTable& table, ObjectLookup& lookup);
+  // Whether an object of the kind acts while its page is not shown (it writes its variable when
+  // the publication starts and follows variables), so that its page is built with the
+  // publication; null: never. Other pages are built when they are first needed.
+  bool (*actsUnshown)(const ObjectDesc& desc);
 };
 
 // One row per type, in type order (objtype::kFirst to objtype::kLast).

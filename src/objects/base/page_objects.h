@@ -32,6 +32,13 @@ TLudoraObj* CreateObject(int type, QWidget* parent);
 int BuildPageObjects(const PageDesc& page, TLudoraBackground* background, ObjectHost* host);
 int BuildObjects(const std::vector<std::unique_ptr<ObjectDesc>>& objects, QWidget* parent, ObjectHost* host);
 
+// Whether an object of the page (members of groups and containers included) acts while the page
+// is not shown (see ObjectKind::actsUnshown): such a page is built with the publication.
+bool PageActsUnshown(const PageDesc& page);
+// Every object description of the page, members after their holder, in creation order; f
+// returns false to stop. Walks without recursion.
+void ForEachObjectDesc(const PageDesc& page, const std::function<bool(const ObjectDesc&)>& f);
+
 // Places the page's anchored objects (Align 1 to 5) inside its publication area (the whole
 // background when it has none), as containers place theirs. BuildPageObjects does it once and
 // again whenever the background's publication area changes (its Realign signal).
