@@ -17,6 +17,7 @@
 
 #include "common/png_image.h"
 #include "common/test_util.h"
+#include "script/datafiles.h"
 #include "tools/core/process.h"
 #include "tools/core/tool.h"
 
@@ -36,17 +37,10 @@ constexpr std::string_view kTempToken = "$TMP";
 
 using Lines = std::vector<std::string>;
 
-Lines SplitLines(const std::string& text) {
+// The lines of a text, without the empty ones at its end.
+Lines TextLines(const std::string& text) {
   Lines lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    pos = end + 1;
-  }
+  for (std::string_view line : SplitLines(text)) lines.emplace_back(line);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
@@ -173,14 +167,14 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
   std::error_code ec;
   ReplaceAll(written, fs::canonical(tmp.path(), ec).string(), kTempToken);
   Lines actual, qtMessages;
-  for (std::string& line : SplitLines(written)) {
+  for (std::string& line : TextLines(written)) {
     if (line.starts_with(kQtMark)) qtMessages.push_back(std::move(line));
     else actual.push_back(std::move(line));
   }
   if (!result.Succeeded()) actual.push_back("[" + result.Describe(c.timeout) + "]");
 
   std::string report;
-  Lines expected = SplitLines(c.Read("expected.txt"));
+  Lines expected = TextLines(c.Read("expected.txt"));
   if (actual != expected) report += "standard error differs from expected.txt (- expected, + written):\n" + Diff(expected, actual);
   if (picture) {
     std::string differs = ComparePictures((c.folder / "expected.png").string(), tmp.file("actual.png"));
@@ -195,7 +189,7 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
   }
   if (!report.empty()) {
     for (const auto& q : qtMessages) report += "(not compared) " + q + "\n";
-    Lines trace = SplitLines(test::ReadFileBytes(tmp.file("trace")));
+    Lines trace = TextLines(test::ReadFileBytes(tmp.file("trace")));
     if (!trace.empty()) {
       report += "end of the trace:\n";
       for (std::size_t i = trace.size() > 30 ? trace.size() - 30 : 0; i < trace.size(); ++i) report += "  " + trace[i] + "\n";
