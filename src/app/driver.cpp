@@ -8,6 +8,7 @@
 #include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,14 +36,15 @@ std::vector<DriveLine> ParseDriveText(const std::string& text) {
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string_view t = TrimView(line);
-    if (t.empty() || t[0] == '#') continue;
+    std::string_view t = line;
+    t.remove_prefix(std::min(t.size(), t.find_first_not_of(" \t")));
+    if (TrimView(t).empty() || t[0] == '#') continue;
     DriveLine d;
     d.number = number;
     std::size_t space = t.find_first_of(" \t");
     d.command = std::string(t.substr(0, space));
     if (space != std::string_view::npos) {
-      // "type" keeps its text as written after the one separating space.
+      // "type" keeps its text as written after the one separating blank, trailing blanks too.
       std::string_view rest = t.substr(space + 1);
       d.rest = std::string(d.command == "type" ? rest : TrimView(rest));
     }
