@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QWindow>
 
+#include "app/driver.h"
 #include "app/start_messages.h"
 #include "app/work_form.h"
 #include "platform/core/ansi.h"
@@ -70,5 +71,6 @@ int main(int argc, char** argv) {
   if (rc == -1) return 0;  // a running copy took the command line
   if (rc != 0) return rc;
   form.ShowAtStart();
+  StartDriver(form);  // LUDORA_DRIVE: input lines of a test run
   return app.exec();
 }

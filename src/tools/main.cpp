@@ -1,4 +1,4 @@
-// ludora-tool: packs, lists, extracts, dumps and checks publications.
+// ludora-tool: packs, lists, extracts, dumps, checks and renders publications.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +22,7 @@ const SubCommand kCommands[] = {
     {"execute", ludora::tool::Execute, "execute NAME LINE...   (lines for a running publication)"},
     {"dump", ludora::tool::Dump, "dump [--pages] FILE"},
     {"check", ludora::tool::Check, "check FILE"},
+    {"render", ludora::tool::Render, "render FILE PAGE OUT.png [--display] [--timeout SECONDS]   (a page as PNG)"},
 };
 
 void Usage() {

@@ -1,5 +1,7 @@
-// Whole publications played by the real player, offscreen, unattended. What the scripts did is
-// read back from the trace (script runs, executed lines, variable changes, errors).
+// Whole publications played by the real player, offscreen, unattended: the cases a folder of
+// tests/publications/ cannot express (damaged containers, several processes, a screen-saver
+// executable, a real X server). What the scripts did is read back from the trace (variable
+// changes, errors).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -27,27 +29,13 @@ struct Played {
       last = (*it)[3].str();
     return last;
   }
-  // "kind:sender" of every script run, in order.
-  std::vector<std::string> Runs() const {
-    std::regex re("^run \\d+ start kind=(\\d+) type=\\d+ sender=(.*)$", std::regex::multiline);
-    std::vector<std::string> out;
-    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), re); it != std::sregex_iterator(); ++it)
-      out.push_back((*it)[1].str() + ":" + (*it)[2].str());
-    return out;
-  }
 };
 
 struct PlayOptions {
   std::string args;
   std::string answers;  // LUDORA_DIALOG_ANSWERS
-  PackOptions pack;
 };
 
-PlayOptions WithArgs(std::string args) {
-  PlayOptions o;
-  o.args = std::move(args);
-  return o;
-}
 PlayOptions WithAnswers(std::string answers) {
   PlayOptions o;
   o.answers = std::move(answers);
@@ -72,186 +60,9 @@ Played PlayFile(const TempDir& dir, const std::string& file, const PlayOptions& 
   return p;
 }
 
-Played Play(const std::string& source, const PlayOptions& o = {}) {
-  TempDir dir;
-  return PlayFile(dir, Pack(dir, source, o.pack), o);
-}
-
 const std::string kHeader = "TITLE=Test\nBUILD=1\n";
 
 }  // namespace
-
-TEST(Publication, StartupScriptRunsOnceBeforeTheFirstEnterScript) {
-  Played p = Play(kHeader +
-                  "STARTUPACTION=SetVar \"[Order]\" \"[Order]S\"\n"
-                  "NEWPAGE=Un\n"
-                  "PGENTERACTION=\n"
-                  "  SetVar \"[Order]\" \"[Order]E1\"\n"
-                  "  GotoPage \"Deux\"\n"
-                  "NEWPAGE=Deux\n"
-                  "PGENTERACTION=\n"
-                  "  SetVar \"[Order]\" \"[Order]E2\"\n"
-                  "  Exit \"\" \"\"\n");
-  EXPECT_EQ(p.status, 0) << p.output;
-  EXPECT_EQ(p.Var("Order"), "SE1E2");
-  EXPECT_EQ(p.Runs(), (std::vector<std::string>{"52:", "50:Un", "50:Deux"}));
-}
-
-TEST(Publication, PageChangeOrderDeferredAndImmediate) {
-  // A GotoPage followed only by comments and labels waits for the end of the enter script; one
-  // followed by commands happens at once, and the rest of the script runs afterwards.
-  Played p = Play(kHeader +
-                  "PAGECHANGEACTION=SetVar \"[Order]\" \"[Order] change([PageChangeName])\"\n"
-                  "NEWPAGE=Un\n"
-                  "PGENTERACTION=\n"
-                  "  SetVar \"[Order]\" \"[Order] enter1\"\n"
-                  "  GotoPage \"deux\"\n"
-                  "  . a comment\n"
-                  "  :Label\n"
-                  "PGEXITACTION=SetVar \"[Order]\" \"[Order] exit1\"\n"
-                  "NEWPAGE=Deux\n"
-                  "PGENTERACTION=\n"
-                  "  SetVar \"[Order]\" \"[Order] enter2\"\n"
-                  "  If \"[Done]\" \"=\" \"\"\n"
-                  "    SetVar \"[Done]\" \"1\"\n"
-                  "    GotoPage \"Trois\"\n"
-                  "    SetVar \"[Order]\" \"[Order] after\"\n"
-                  "    Exit \"\" \"\"\n"
-                  "  Endif\n"
-                  "NEWPAGE=Trois\n"
-                  "PGENTERACTION=SetVar \"[Order]\" \"[Order] enter3\"\n");
-  EXPECT_EQ(p.status, 0) << p.output;
-  EXPECT_EQ(p.Var("Order"), " enter1 change(Deux) exit1 enter2 change(Trois) enter3 after");
-}
-
-TEST(Publication, ChangeScriptCancelsOrRedirects) {
-  Played p = Play(kHeader +
-                  "PAGECHANGEACTION=\n"
-                  "  If \"[PageChangeName]\" \"=\" \"Deux\"\n"
-                  "    SetVar \"[PageChangeName]\" \"\"\n"
-                  "  Endif\n"
-                  "  If \"[PageChangeName]\" \"=\" \"Trois\"\n"
-                  "    SetVar \"[PageChangeName]\" \"Quatre\"\n"
-                  "  Endif\n"
-                  "NEWPAGE=Un\n"
-                  "PGENTERACTION=\n"
-                  "  GotoPage \"Deux\"\n"
-                  "  SetVar \"[After2]\" \"[PageTitle]\"\n"
-                  "  GotoNextPage\n"
-                  "  GotoPage \"Trois\"\n"
-                  "  SetVar \"[Never]\" \"1\"\n"
-                  "NEWPAGE=Deux\n"
-                  "NEWPAGE=Trois\n"
-                  "NEWPAGE=Quatre\n"
-                  "PGENTERACTION=\n"
-                  "  SetVar \"[Arrived]\" \"[PageTitle]\"\n"
-                  "  Exit \"\" \"\"\n");
-  EXPECT_EQ(p.status, 0) << p.output;
-  EXPECT_EQ(p.Var("After2"), "Un");   // cancelled
-  EXPECT_EQ(p.Var("Arrived"), "Quatre");
-}
-
-TEST(Publication, HistoryKeeps25AndReturnWalksBack) {
-  // 30 changes forward, then back as far as the history goes.
-  std::string src = kHeader +
-                    "STARTUPACTION=\n"
-                    "  While \"[PageNumber]\" \"<\" \"31\"\n"
-                    "    GotoNextPage\n"
-                    "  ENDWHILE\n"
-                    "  While \"[R]\" \"<\" \"26\"\n"
-                    "    SetVar \"[R]\" \"[R]+1\"\n"
-                    "    ReturnToPage\n"
-                    "    SetVar \"[Back]\" \"[Back],[PageNumber]\"\n"
-                    "  ENDWHILE\n"
-                    "  Exit \"\" \"\"\n";
-  for (int i = 1; i <= 31; ++i) src += "NEWPAGE=P" + std::to_string(i) + "\n";
-  Played p = Play(src);
-  EXPECT_EQ(p.status, 0) << p.output;
-  std::string expected;
-  for (int i = 30; i >= 6; --i) expected += "," + std::to_string(i);
-  EXPECT_EQ(p.Var("Back"), expected + ",6");  // the 26th return finds the history empty
-}
-
-TEST(Publication, NavigationEdgesAndRefusals) {
-  Played p = Play(kHeader +
-                  "STARTUPACTION=\n"
-                  "  GotoPrevPage\n"
-                  "  SetVar \"[AfterPrev]\" \"[PageNumber]\"\n"
-                  "  GotoPage \"Nulle part\"\n"
-                  "  SetVar \"[NotReached]\" \"1\"\n"
-                  "NEWPAGE=Un\n"
-                  "PGENTERACTION=GotoPage \"DEUX\"\n"
-                  "PGEXITACTION=\n"
-                  "  GotoPage \"Un\"\n"
-                  "  SetVar \"[NotReached]\" \"2\"\n"
-                  "NEWPAGE=Deux\n"
-                  "PGENTERACTION=\n"
-                  "  GotoNextPage\n"
-                  "  SetVar \"[AfterNext]\" \"[PageNumber]\"\n"
-                  "  Exit \"\" \"\"\n",
-                  WithAnswers("1;1"));
-  EXPECT_EQ(p.status, 0) << p.output;
-  EXPECT_EQ(p.Var("AfterPrev"), "1");
-  EXPECT_EQ(p.Var("AfterNext"), "2");
-  EXPECT_FALSE(p.Var("NotReached"));
-  EXPECT_NE(p.output.find("GOTOPAGE"), std::string::npos) << p.output;
-  EXPECT_NE(p.output.find("Cette page n'existe pas."), std::string::npos) << p.output;
-  EXPECT_NE(p.output.find("Les actions de changement de page ne sont pas autoris\xC3\xA9" "es ici."), std::string::npos)
-      << p.output;
-}
-
-TEST(Publication, ShutdownScriptMayKeepThePublicationOpen) {
-  Played p = Play(kHeader +
-                  "SHUTDOWNACTION=\n"
-                  "  SetVar \"[Sources]\" \"[Sources] [ShutdownSource]\"\n"
-                  "  SetVar \"[Tries]\" \"[Tries]+1\"\n"
-                  "  If \"[Tries]\" \"<\" \"2\"\n"
-                  "    SetVar \"[ShutdownStatus]\" \"non\"\n"
-                  "  Endif\n"
-                  "NEWPAGE=Un\n"
-                  "PGENTERACTION=\n"
-                  "  Exit \"\" \"\"\n"
-                  "  SetVar \"[Status]\" \"[ShutdownStatus]|[ShutdownSource]\"\n"
-                  "  Exit \"Quitter\" \"Vraiment ?\"\n"
-                  "PGEXITACTION=SetVar \"[ExitRan]\" \"yes\"\n",
-                  WithAnswers("1"));
-  EXPECT_EQ(p.status, 0) << p.output;
-  EXPECT_EQ(p.Var("Sources"), " Ludora Ludora");
-  EXPECT_EQ(p.Var("Status"), "|");  // both cleared after the shutdown script
-  EXPECT_EQ(p.Var("ExitRan"), "yes");
-  EXPECT_NE(p.output.find("Vraiment ?"), std::string::npos);
-}
-
-TEST(Publication, StartPageOptions) {
-  std::string src = kHeader +
-                    "MASTERPAGE\n"
-                    "NEWPAGE=Un\nPGENTERACTION=\n  SetVar \"[Start]\" \"[PageTitle]\"\n  Exit \"\" \"\"\n"
-                    "NEWPAGE=Config\nPGENTERACTION=\n  SetVar \"[Start]\" \"[PageTitle]\"\n  Exit \"\" \"\"\n"
-                    "NEWPAGE=Fin\nPGENTERACTION=\n  SetVar \"[Start]\" \"[PageTitle]\"\n  Exit \"\" \"\"\n";
-  EXPECT_EQ(Play(src).Var("Start"), "Un");
-  EXPECT_EQ(Play(src, WithArgs("/kfin")).Var("Start"), "Fin");
-  EXPECT_EQ(Play(src, WithArgs("-KInconnue")).Var("Start"), "Un");
-}
-
-TEST(Publication, SlideShowVisitsThePagesAndCallsTheEndSubroutine) {
-  Played p = Play(kHeader +
-                  "SUBROUTINEACTION=\n"
-                  "  :Fini\n"
-                  "  SetVar \"[Ended]\" \"[Seen]\"\n"
-                  "  Exit \"\" \"\"\n"
-                  "  Return\n"
-                  "NEWPAGE=Un\n"
-                  "PGENTERACTION=\n"
-                  "  SetVar \"[Seen]\" \"[Seen]1\"\n"
-                  "  If \"[Started]\" \"=\" \"\"\n"
-                  "    SetVar \"[Started]\" \"1\"\n"
-                  "    StartSlideShow \"Trois|Deux|un\" \"100\" \"\" \"Fini\"\n"
-                  "  Endif\n"
-                  "NEWPAGE=Deux\nPGENTERACTION=SetVar \"[Seen]\" \"[Seen]2\"\n"
-                  "NEWPAGE=Trois\nPGENTERACTION=SetVar \"[Seen]\" \"[Seen]3\"\n");
-  EXPECT_EQ(p.status, 0) << p.output;
-  EXPECT_EQ(p.Var("Ended"), "1321");
-}
 
 TEST(Publication, StartFailures) {
   TempDir dir;
@@ -360,28 +171,6 @@ TEST(Publication, ScreenSaverWithoutParametersStartsOnConfig) {
   Played p;
   p.trace = ReadFileBytes(dir.file("trace"));
   EXPECT_EQ(p.Var("Start"), "Config");
-}
-
-TEST(Publication, PasswordsAndTheIdleAction) {
-  std::string start = kHeader + "STARTPASSWORD=Secret\nNEWPAGE=Un\nPGENTERACTION=\n  SetVar \"[Ran]\" \"1\"\n  Exit \"\" \"\"\n";
-  Played wrong = Play(start, WithAnswers("faux;1"));
-  EXPECT_NE(wrong.status, 0);
-  EXPECT_FALSE(wrong.Var("Ran"));
-  Played right = Play(start, WithAnswers("SECRET"));
-  EXPECT_EQ(right.status, 0) << right.output;
-  EXPECT_EQ(right.Var("Ran"), "1");
-
-  Played exit = Play(kHeader + "EXITPASSWORD=Secret\nNEWPAGE=Un\nPGENTERACTION=\n  Exit \"\" \"\"\n"
-                               "  SetVar \"[StillOpen]\" \"1\"\n  Exit \"\" \"\"\n  SetVar \"[Never]\" \"1\"\n",
-                     WithAnswers("faux;1;secret"));
-  EXPECT_EQ(exit.status, 0) << exit.output;
-  EXPECT_EQ(exit.Var("StillOpen"), "1");
-  EXPECT_FALSE(exit.Var("Never"));
-
-  Played idle = Play(kHeader + "AUTORETURN=Yes\nRETURNTIME=1\nRETURNACTION=\n  SetVar \"[Idle]\" \"[PageTitle]\"\n"
-                               "  Exit \"\" \"\"\nNEWPAGE=Un\n");
-  EXPECT_EQ(idle.status, 0) << idle.output;
-  EXPECT_EQ(idle.Var("Idle"), "Un");
 }
 
 TEST(Publication, EscapeEndsEndlessLoopsAlsoUnderASuspension) {

@@ -30,5 +30,8 @@ int Dump(const Args& args);
 // Every script of a packed publication checked without running it; status 1 when problems
 // were found.
 int Check(const Args& args);
+// One page as a PNG file, rendered by the player beside ludora-tool (offscreen unless
+// --display); status 0 once the file was written.
+int Render(const Args& args);
 
 }  // namespace ludora::tool
