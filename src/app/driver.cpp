@@ -14,8 +14,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/page_navigator.h"
 #include "app/work_form.h"
-#include "objects/page_objects.h"
+#include "objects/base/page_objects.h"
 #include "pages/qt/page_list.h"
 #include "platform/core/ansi.h"
 
@@ -126,11 +127,7 @@ class TestDriver : public QObject {
     else Error(d, "unknown line: " + c + (d.rest.empty() ? "" : " " + d.rest));
   }
 
-  TLudoraBackground* ShownBackground() const {
-    TLDPageList* list = window_.pageList();
-    TLDPage* page = list ? list->Page(list->PageIndex()) : nullptr;
-    return page ? page->background() : nullptr;
-  }
+  TLudoraBackground* ShownBackground() const { return window_.navigator().current(); }
 
   // The point of the page area a click line names, or false after an error line.
   bool ClickPoint(const DriveLine& d, QPoint& at) {
@@ -246,7 +243,7 @@ class TestDriver : public QObject {
       Error(d, "no page \"" + d.rest + "\" (pages 1 to " + std::to_string(list->count() - 1) + ")");
       return;
     }
-    window_.GoToIndex(index, nullptr);
+    window_.navigator().GoToIndex(index, nullptr);
   }
 
   void Render(const DriveLine& d) {

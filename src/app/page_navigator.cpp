@@ -29,7 +29,9 @@ std::string PageNavigator::Caption(int index) const {
 
 void PageNavigator::SelectStartPage(int index) {
   pages_.SetPageIndex(index);
-  current_ = backgrounds_[static_cast<std::size_t>(index)];
+  current_ = Built(index);
+  // No page was shown before: the master page goes onto the start page here.
+  SyncMasterPage(index);
 }
 
 void PageNavigator::BuildObjects(int index) {
