@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "startup/container_writer.h"
-#include "tools/core/source_form.h"
+#include "pages/source_form.h"
 
 namespace fs = std::filesystem;
 
@@ -93,7 +93,7 @@ std::string Objects(int count) {
 }
 
 std::string Pack(const fs::path& dir, const std::string& name, const std::string& source) {
-  std::vector<ludora::PackEntry> entries{{"RUNTIME.PUB", 1, ludora::tool::SourceToPublicationText(source), false}};
+  std::vector<ludora::PackEntry> entries{{"RUNTIME.PUB", 1, ludora::SourceToPublicationText(source), false}};
   fs::path file = dir / name;
   std::ofstream(file, std::ios::binary) << ludora::BuildContainer(entries, {});
   return file.string();

@@ -10,7 +10,7 @@
 
 #include "common/test_util.h"
 #include "startup/container_writer.h"
-#include "tools/core/source_form.h"
+#include "pages/source_form.h"
 
 using namespace ludora;
 using namespace ludora::test;
@@ -43,7 +43,7 @@ PlayOptions WithAnswers(std::string answers) {
 }
 
 std::string Pack(const TempDir& dir, const std::string& source, const PackOptions& pack) {
-  std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, tool::SourceToPublicationText(source), false}};
+  std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(source), false}};
   std::string file = dir.file("pub.pub");
   WriteFileBytes(file, BuildContainer(entries, pack));
   return file;
@@ -129,7 +129,7 @@ TEST(Publication, RunLudoraReplacesThePublicationInPlace) {
     TempDir dir;
     TempDir other;  // the second publication lives elsewhere: found by its bare name beside the first
     std::vector<PackEntry> b{{"RUNTIME.PUB", 1,
-                              tool::SourceToPublicationText(kHeader + "NEWPAGE=Deux\nPGENTERACTION=\n"
+                              SourceToPublicationText(kHeader + "NEWPAGE=Deux\nPGENTERACTION=\n"
                                                                       "  SetVar \"[Seen]\" \"<[Keep]>\"\n"
                                                                       "  SetVar \"[Title]\" \"[PageTitle]\"\n"
                                                                       "  Exit \"\" \"\"\n"),
@@ -156,7 +156,7 @@ TEST(Publication, ScreenSaverWithoutParametersStartsOnConfig) {
   TempDir dir;
   std::vector<PackEntry> entries{
       {"RUNTIME.PUB", 1,
-       tool::SourceToPublicationText(kHeader + "NEWPAGE=Un\nPGENTERACTION=SetVar \"[Start]\" \"[PageTitle]\"\n"
+       SourceToPublicationText(kHeader + "NEWPAGE=Un\nPGENTERACTION=SetVar \"[Start]\" \"[PageTitle]\"\n"
                                                "NEWPAGE=Config\nPGENTERACTION=\n  SetVar \"[Start]\" \"[PageTitle]\"\n"
                                                "  Exit \"\" \"\"\n"),
        false}};

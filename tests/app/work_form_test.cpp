@@ -17,7 +17,7 @@
 #include "common/test_util.h"
 #include "pages/qt/page_list.h"
 #include "startup/container_writer.h"
-#include "tools/core/source_form.h"
+#include "pages/source_form.h"
 
 using namespace ludora;
 
@@ -36,7 +36,7 @@ class WorkForm : public ::testing::Test {
   }
 
   std::unique_ptr<TWorkForm> Open(const std::string& source) {
-    std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, tool::SourceToPublicationText(source), false}};
+    std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(source), false}};
     std::string file = dir_.file("pub.pub");
     test::WriteFileBytes(file, BuildContainer(entries, {}));
     auto form = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));

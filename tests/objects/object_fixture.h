@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "objects/base/page_objects.h"
+#include "pages/source_form.h"
 #include "pages/pubmodel.h"
 #include "common/qt_app.h"
 #include "pages/pubtext.h"
@@ -68,27 +69,6 @@ class TestHost : public ScriptHost, public ObjectHost {
   void SetVar(const std::string& name, const std::string& value) { engine.vars().SetVariable("[" + name + "]", value); }
 };
 
-// The readable source form (one key a line, a script value continuing on lines indented by two
-// blanks) -> publication text (CR LF lines, script lines joined by 0xB6).
-inline std::string PubText(const std::string& source) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < source.size()) {
-    std::size_t end = source.find('\n', pos);
-    if (end == std::string::npos) end = source.size();
-    std::string line = source.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.rfind("  ", 0) == 0) {
-      if (!out.empty() && out.back() != '=') out += '\xB6';
-      out += line.substr(2);
-      continue;
-    }
-    if (!out.empty()) out += "\r\n";
-    out += line;
-  }
-  return out + "\r\n";
-}
-
 // A page of the given size built from publication text (objects only: one NEWPAGE=).
 class PageFixture {
  public:
@@ -98,7 +78,7 @@ class PageFixture {
     bg->resize(w, h);
     bg->SetColor(colour);
     host.page = bg.get();
-    ReadPublicationText(PubText("BUILD=1\nNEWPAGE=P\n" + objects), pub);
+    ReadPublicationText(SourceToPublicationText("BUILD=1\nNEWPAGE=P\n" + objects), pub);
     if (pub.pages.size() > 1) BuildPageObjects(pub.pages[1], bg.get(), &host);
   }
   ~PageFixture() { host.page = nullptr; }

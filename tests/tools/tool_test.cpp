@@ -5,7 +5,7 @@
 
 #include "common/test_util.h"
 #include "tools/tool_run.h"
-#include "tools/core/source_form.h"
+#include "pages/source_form.h"
 
 using namespace ludora::test;
 
@@ -88,7 +88,7 @@ TEST(SourceForm, IndentedLinesContinueAScriptValue) {
       "MENUBEGIN\n"
       "OBJACTION=Beep\n"
       "  Beep\n";
-  EXPECT_EQ(ludora::tool::SourceToPublicationText(src),
+  EXPECT_EQ(ludora::SourceToPublicationText(src),
             "TITLE=Caf\xE9\r\n"
             "PGENTERACTION=SetVar \"[a]\" \"1\"\xB6If \"[a]\" \"=\" \"1\"\xB6  SetVar \"[b]\" \"2\"\xB6" "Endif\r\n"
             "MENUBEGIN\r\n"

@@ -11,7 +11,7 @@
 #include "startup/container.h"
 #include "pages/pubtext.h"
 #include "startup/container_writer.h"
-#include "tools/core/source_form.h"
+#include "pages/source_form.h"
 #include "tools/core/tool.h"
 
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
-#include "tools/core/source_form.h"
+#include "pages/source_form.h"
 
 #include "platform/core/ansi.h"
 
-namespace ludora::tool {
+namespace ludora {
 
 std::string SourceToPublicationText(std::string_view source) {
   std::string out;
@@ -48,4 +48,4 @@ std::string SourceToPublicationText(std::string_view source) {
   return out;
 }
 
-}  // namespace ludora::tool
+}  // namespace ludora

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace ludora::tool {
+namespace ludora {
 
 // -> the publication text: cp1252, continuation lines joined by the byte 0xB6, CR LF line ends.
 std::string SourceToPublicationText(std::string_view source);
 
-}  // namespace ludora::tool
+}  // namespace ludora
