@@ -2,7 +2,9 @@
 //  - time from process start to the first page shown (its start-up script writes a file) for a
 //    publication of 500 pages with 40 simple objects each, against a bare Qt window started and
 //    shown the same way, with the peak memory of both;
-//  - the time of one page change without transition between two pages of 100 objects.
+//  - the time of one page change without transition between two pages of 100 objects, and of
+//    one to a page never shown before;
+//  - start-up and peak memory of 2,000 pages x 50 objects, and of one page of 100,000 objects.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,6 +147,33 @@ int main() {
   const int n = 500;
   double none = flips(0), many = flips(n);
   std::printf("page change without transition, 100 objects: %.3f ms\n", (many - none) * 1000.0 / (2 * n));
+
+  // Page changes to pages never shown before: their objects are built on the way.
+  auto fresh = [&](int n) {
+    std::string src = "TITLE=Fresh\nBUILD=1\nSTARTUPACTION=\n  While \"[i]\" \"<\" \"" + std::to_string(n) +
+                      "\"\n    SetVar \"[i]\" \"[i]+1\"\n    GotoNextPage\n  ENDWHILE\n  Exit \"\" \"\"\n";
+    const std::string objects100 = Objects(100);
+    for (int p = 1; p <= 201; ++p) src += "NEWPAGE=P" + std::to_string(p) + "\n" + objects100;
+    return Best({player, "/R", Pack(dir, "fresh" + std::to_string(n) + ".pub", src)}, 3).seconds;
+  };
+  double stay = fresh(0), walk = fresh(200);
+  std::printf("page change to a page never shown, 100 objects: %.3f ms\n", (walk - stay) * 1000.0 / 200);
+
+  // A large book: 2,000 pages of 50 objects.
+  std::string book = "TITLE=Book\nBUILD=1\nSTARTUPACTION=\n  FileWrite \"" + marker + "\" \"ALL\" \"1\"\n  Exit \"\" \"\"\n";
+  const std::string objects50 = Objects(50);
+  for (int p = 1; p <= 2000; ++p) book += "NEWPAGE=P" + std::to_string(p) + "\n" + objects50;
+  Sample large = Best({player, "/R", Pack(dir, "book.pub", book)}, 3, marker);
+  std::printf("start-up to the first page, 2,000 pages x 50 objects: %.3f s, peak %ld MB\n", large.seconds,
+              large.peakKb / 1024);
+
+  // One page of 100,000 small rectangles.
+  std::string crowd = "TITLE=Crowd\nBUILD=1\nSTARTUPACTION=\n  FileWrite \"" + marker + "\" \"ALL\" \"1\"\n  Exit \"\" \"\"\nNEWPAGE=P\n";
+  for (int o = 0; o < 100000; ++o)
+    crowd += "OBJECTTYPE=5\nX=" + std::to_string(o % 400) + "\nY=" + std::to_string((o / 400) % 300) + "\nW=3\nH=3\n";
+  Sample crowded = Best({player, "/R", Pack(dir, "crowd.pub", crowd)}, 1, marker);
+  std::printf("start-up to the first page, 100,000 objects on it: %.3f s, peak %ld MB\n", crowded.seconds,
+              crowded.peakKb / 1024);
 
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -67,12 +67,17 @@ class Reader {
   void NewPage(std::string_view name);
   void NewObject(int type);
   void ApplyObjectKey(const KeyLine& line);
+  // The current object takes its properties into a buffer that keeps its room from object to
+  // object; when another object becomes current they move into a vector of their exact size,
+  // so that reading allocates once for the properties of each object.
+  void MakeCurrent(ObjectDesc* obj);
   bool AtPageLevel() const { return blocks_.empty(); }
 
   Publication& pub_;
   const ReadOptions& opt_;
   int curPage_ = -1;
   ObjectDesc* curObj_ = nullptr;
+  std::vector<std::pair<std::string_view, PropValue>> spare_;
   // Open group and container blocks, innermost last; null for a block opened without a
   // current object, whose objects are dropped.
   std::vector<ObjectDesc*> blocks_;
@@ -165,11 +170,24 @@ void Reader::NewObject(int type) {
   auto obj = std::make_unique<ObjectDesc>();
   obj->type = type;
   obj->typeInfo = info;
-  curObj_ = obj.get();
+  MakeCurrent(obj.get());
   owner->push_back(std::move(obj));
   ++pub_.objectCount;
   if (type == objtype::kLinkedArticle) ++pub_.linkedArticleCount;
   lineX1_ = lineY1_ = lineX2_ = 0;
+}
+
+void Reader::MakeCurrent(ObjectDesc* obj) {
+  if (curObj_) {
+    spare_.swap(curObj_->props);
+    curObj_->props.assign(std::make_move_iterator(spare_.begin()), std::make_move_iterator(spare_.end()));
+    spare_.clear();
+  }
+  curObj_ = obj;
+  if (curObj_) {
+    if (spare_.capacity() < 32) spare_.reserve(32);
+    curObj_->props.swap(spare_);
+  }
 }
 
 void Reader::ApplyObjectKey(const KeyLine& line) {
@@ -219,7 +237,10 @@ void Reader::ApplyObjectKey(const KeyLine& line) {
   }
 }
 
-void Reader::Finish() { ApplyScreenSaverMode(pub_.settings, opt_.screenSaverMode); }
+void Reader::Finish() {
+  MakeCurrent(nullptr);
+  ApplyScreenSaverMode(pub_.settings, opt_.screenSaverMode);
+}
 
 }  // namespace
 
