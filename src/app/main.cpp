@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QWindow>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 #include "app/driver.h"
 #include "app/start_messages.h"
@@ -18,6 +21,18 @@
 using namespace ludora;
 
 namespace {
+
+// Qt paints the sibling widgets of a holder recursively, one stack frame each: a page of tens of
+// thousands of objects needs far more stack than the usual 8 MB. The main thread's stack grows on
+// demand up to its limit, and the room for it was set aside when the program started (at least
+// 128 MB below the libraries), so raising the limit now lets it grow there.
+void RaiseStackLimit() {
+  constexpr rlim_t kWanted = 120u << 20;
+  rlimit r{};
+  if (::getrlimit(RLIMIT_STACK, &r) != 0 || r.rlim_cur == RLIM_INFINITY || r.rlim_cur >= kWanted) return;
+  r.rlim_cur = r.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, r.rlim_max);
+  ::setrlimit(RLIMIT_STACK, &r);
+}
 
 // Screen-saver preview: the preview picture fills the window whose handle the system gave.
 int RunPreview(QApplication& app, const CommandLine& cl) {
@@ -44,6 +59,7 @@ int RunPreview(QApplication& app, const CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RaiseStackLimit();
   QApplication app(argc, argv);
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.push_back(Utf8ToAnsi(argv[i]));

@@ -64,6 +64,18 @@ const std::string kHeader = "TITLE=Test\nBUILD=1\n";
 
 }  // namespace
 
+TEST(Publication, APageOfAHundredThousandObjectsPlays) {
+  // Qt paints the siblings of a holder recursively: tens of thousands of visible objects on one
+  // page need a deep stack.
+  std::string src = kHeader + "NEWPAGE=Foule\nPGENTERACTION=\n  SetVar \"[Shown]\" \"[PageTitle]\"\n  Exit \"\" \"\"\n";
+  for (int o = 0; o < 100000; ++o)
+    src += "OBJECTTYPE=5\nX=" + std::to_string(o % 400) + "\nY=" + std::to_string((o / 400) % 300) + "\nW=3\nH=3\n";
+  TempDir dir;
+  Played p = PlayFile(dir, Pack(dir, src, {}));
+  EXPECT_EQ(p.status, 0) << p.output;
+  EXPECT_EQ(p.Var("Shown"), "Foule");
+}
+
 TEST(Publication, StartFailures) {
   TempDir dir;
   // No BUILD= line.
