@@ -105,7 +105,9 @@ void ApplyWindowStyle(QMainWindow& w, QScrollArea& scroll, QWidget& pageArea, co
   if (s.windowStyle == 3) {
     w.setGeometry(work);
   } else if (s.windowStyle == 0 || s.windowStyle == 2) {
-    QSize client(s.screenWidth, s.screenHeight + (w.menuBar()->isVisible() || hasMainMenu ? w.menuBar()->sizeHint().height() : 0));
+    // A publication without a main menu has no menu bar (asking QMainWindow for one would make it).
+    QWidget* bar = w.menuWidget();
+    QSize client(s.screenWidth, s.screenHeight + ((bar && bar->isVisible()) || hasMainMenu ? w.menuBar()->sizeHint().height() : 0));
     client = client.boundedTo(work.size());
     w.resize(client);
     int x = work.x(), y = work.y();
@@ -138,7 +140,8 @@ void ApplyWindowShape(QMainWindow& w, const PublicationSettings& s) {
   w.setFixedSize(size);
   QRegion region = picture->Region(ResolveColor(static_cast<std::uint32_t>(s.shapeTransColor)));
   // The menu bar, if any, sits above the page area.
-  w.setMask(region.translated(0, w.menuBar()->isVisible() ? w.menuBar()->height() : 0));
+  QWidget* bar = w.menuWidget();
+  w.setMask(region.translated(0, bar && bar->isVisible() ? bar->height() : 0));
 }
 
 }  // namespace ludora

@@ -473,7 +473,7 @@ void TWorkForm::NotifyVariableChanged(const std::string& name, const std::string
 }
 
 void TWorkForm::NotifyMenus(const std::string& name) {
-  UpdateMenus(menuBar(), name, engine_->vars());
+  if (QWidget* bar = menuWidget()) UpdateMenus(bar, name, engine_->vars());
   if (trayMenu_) UpdateMenus(trayMenu_, name, engine_->vars());
 }
 
@@ -579,7 +579,7 @@ void TWorkForm::ReplacePublication(const std::string& path, bool clearVars, bool
 void TWorkForm::FreePublication() {
   navigator_->Reset();
   variables_->Reset();
-  setMenuBar(new QMenuBar);  // the old bar goes with its menus, which point into the old text
+  setMenuBar(nullptr);  // the old bar goes with its menus, which point into the old text
   if (tray_) {
     tray_->hide();
     tray_->deleteLater();
