@@ -22,9 +22,44 @@ PageNavigator::PageNavigator(TWorkForm& window, TLDPageList& pages) : window_(wi
 
 int PageNavigator::shownPage() const { return pages_.PageIndex(); }
 
-std::string PageNavigator::Caption(int index) const {
-  TLDPage* p = pages_.Page(index);
-  return p ? p->caption() : std::string();
+std::string PageNavigator::Caption(int index) const { return pages_.PageName(index); }
+
+void PageNavigator::SetUpPages(TLudoraBackground* master) {
+  backgrounds_.assign(window_.publication().pages.size(), nullptr);
+  if (backgrounds_.empty()) backgrounds_.push_back(nullptr);
+  backgrounds_[0] = master;
+  if (!window_.publication().pages.empty()) SetLook(0);
+}
+
+TLudoraBackground* PageNavigator::Background(int index) {
+  if (index < 0 || index >= static_cast<int>(backgrounds_.size())) return nullptr;
+  if (!backgrounds_[index]) {
+    backgrounds_[index] = pages_.CreatePageBackground(pages_.Page(index));
+    SetLook(index);
+  }
+  return backgrounds_[index];
+}
+
+void PageNavigator::SetLook(int index) {
+  const auto& pages = window_.publication().pages;
+  if (index < 0 || index >= static_cast<int>(pages.size())) return;
+  const PageDesc& p = pages[static_cast<std::size_t>(index)];
+  TLudoraBackground* bg = backgrounds_[static_cast<std::size_t>(index)];
+  BackgroundLook look;
+  look.color = static_cast<std::uint32_t>(p.color);
+  look.gradientColor1 = static_cast<std::uint32_t>(p.gradientColor1);
+  look.gradientColor2 = static_cast<std::uint32_t>(p.gradientColor2);
+  look.gradientAngle = p.gradientAngle;
+  look.backgroundStyle = p.backgroundStyle;
+  look.wallpaperFile = p.wallpaperFile;
+  look.wallpaperStyle = p.wallpaperStyle;
+  bg->SetLook(look);
+  bg->SetShowMasterPage(p.showMasterPage);
+  bg->SetEnterAction(p.enterAction);
+  bg->SetExitAction(p.exitAction);
+  bg->SetEffect(p.effect);
+  bg->SetEffectOptions(p.effectOptions);
+  if (index > 0) bg->SetMasterPage(backgrounds_[0]);
 }
 
 void PageNavigator::SelectStartPage(int index) {
@@ -39,7 +74,7 @@ void PageNavigator::BuildObjects(int index) {
   const auto& pages = window_.publication().pages;
   if (index < 0 || index >= static_cast<int>(built_.size()) || built_[index]) return;
   built_[index] = true;
-  if (index < static_cast<int>(pages.size())) BuildPageObjects(pages[index], backgrounds_[index], &window_);
+  if (index < static_cast<int>(pages.size())) BuildPageObjects(pages[index], Background(index), &window_);
 }
 
 void PageNavigator::BuildObjectsAtStart(int startPage) {
@@ -53,7 +88,7 @@ TLudoraBackground* PageNavigator::Built(int index) {
   if (index < 0 || index >= static_cast<int>(backgrounds_.size())) return nullptr;
   if (!IsBuilt(index)) {
     BuildObjects(index);
-    BroadcastToPage(backgrounds_[index], OM_INITIALIZE, 0, false);
+    BroadcastToPage(Background(index), OM_INITIALIZE, 0, false);
   }
   return backgrounds_[index];
 }
@@ -96,18 +131,17 @@ void PageNavigator::PageListPageChange(int newIndex) {
 void PageNavigator::SyncMasterPage(int index) {
   TLudoraBackground* master = backgrounds_[0];
   TLDPage* masterHome = pages_.Page(0);
-  TLDPage* page = pages_.Page(index);
-  if (index > 0 && page && backgrounds_[static_cast<std::size_t>(index)]->ShowMasterPage()) {
+  TLudoraBackground* home = index > 0 ? Background(index) : nullptr;
+  if (home && home->ShowMasterPage()) {
     // The master page's objects show on this page's own background: the master page lies on
     // it, behind its objects.
-    TLudoraBackground* home = backgrounds_[static_cast<std::size_t>(index)];
     if (master->parentWidget() != home) {
       master->setParent(home);
       master->setGeometry(home->rect());
       master->show();
     }
     master->lower();
-    master->SetLook(backgrounds_[static_cast<std::size_t>(index)]->look());
+    master->SetLook(home->look());
   } else if (master->parentWidget() != masterHome) {
     master->setParent(masterHome);
     master->setGeometry(masterHome->rect());

@@ -25,8 +25,11 @@ class PageNavigator {
   PageNavigator& operator=(const PageNavigator&) = delete;
 
   TLDPageList& pages() const { return pages_; }
-  // The backgrounds of the pages by index; 0 the master page.
+  // The backgrounds of the pages by index, 0 the master page; null for a page whose background
+  // is not made yet.
   std::vector<TLudoraBackground*>& backgrounds() { return backgrounds_; }
+  // The publication was read: the master page's background and room for the others.
+  void SetUpPages(TLudoraBackground* master);
   // The background of the page shown (or about to show at start).
   TLudoraBackground* current() const { return current_; }
   int shownPage() const;
@@ -39,6 +42,8 @@ class PageNavigator {
   void BuildObjectsAtStart(int startPage);
   // The background of a page, its objects built.
   TLudoraBackground* Built(int index);
+  // The background of a page (made with the page's look when first asked for), or null.
+  TLudoraBackground* Background(int index);
   bool IsBuilt(int index) const { return index >= 0 && index < static_cast<int>(built_.size()) && built_[index]; }
   // The first page, from the master page on, that holds an object called name (without regard to
   // case), or -1. Pages not built yet are searched in the publication's description.
@@ -67,6 +72,7 @@ class PageNavigator {
 
  private:
   void BuildObjects(int index);
+  void SetLook(int index);
   void PageListPageChange(int newIndex);
   void SyncMasterPage(int index);
   void PlayPageTransition(const QImage& oldPicture, const QImage& newPicture, int direction,

@@ -62,7 +62,7 @@ bool WindowVariables::Read(int index, std::string& value) {
   QScreen* screen = QGuiApplication::primaryScreen();
   int page = pages.NextPageIndex();
   switch (index) {
-    case kBiPageTitle: value = pages.Page(page) ? pages.Page(page)->caption() : std::string(); return true;
+    case kBiPageTitle: value = pages.PageName(page); return true;
     case kBiPageNumber:
     case kBiP: value = Num(page - pageNumberOffset_); return true;
     case kBiClipboard: value = FromQString(QGuiApplication::clipboard()->text()); return true;

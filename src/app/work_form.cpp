@@ -160,7 +160,8 @@ int TWorkForm::Create(bool replacing) {
 
   // The master page comes first.
   auto& backgrounds = navigator_->backgrounds();
-  backgrounds = {pageList_->CreatePageBackground(pageList_->AddPage("", 0))};
+  pageList_->AddPage("", 0);
+  backgrounds = {pageList_->CreatePageBackground(pageList_->Page(0))};
 
   const std::string& file = commandLine_.publicationFile;
   container_.SetPublicationFolder(ExtractFilePath(file));
@@ -295,27 +296,8 @@ int TWorkForm::ReadPublication(QSplashScreen* splash) {
 void TWorkForm::BuildPages() {
   pageList_->SetLoading(true);
   pageList_->setFixedSize(pub_.settings.screenWidth, pub_.settings.screenHeight);
-  for (std::size_t i = 0; i < pub_.pages.size(); ++i) {
-    const PageDesc& p = pub_.pages[i];
-    auto& backgrounds = navigator_->backgrounds();
-    TLudoraBackground* bg = i == 0 ? backgrounds[0] : pageList_->CreatePageBackground(pageList_->AddPage(p.name, static_cast<int>(i)));
-    if (i > 0) backgrounds.push_back(bg);
-    BackgroundLook look;
-    look.color = static_cast<std::uint32_t>(p.color);
-    look.gradientColor1 = static_cast<std::uint32_t>(p.gradientColor1);
-    look.gradientColor2 = static_cast<std::uint32_t>(p.gradientColor2);
-    look.gradientAngle = p.gradientAngle;
-    look.backgroundStyle = p.backgroundStyle;
-    look.wallpaperFile = p.wallpaperFile;
-    look.wallpaperStyle = p.wallpaperStyle;
-    bg->SetLook(look);
-    bg->SetShowMasterPage(p.showMasterPage);
-    bg->SetEnterAction(p.enterAction);
-    bg->SetExitAction(p.exitAction);
-    bg->SetEffect(p.effect);
-    bg->SetEffectOptions(p.effectOptions);
-    if (i > 0) bg->SetMasterPage(backgrounds[0]);
-  }
+  for (std::size_t i = 1; i < pub_.pages.size(); ++i) pageList_->AddPage(pub_.pages[i].name, static_cast<int>(i));
+  navigator_->SetUpPages(navigator_->backgrounds()[0]);
   pageList_->SetLoading(false);
 }
 
@@ -541,7 +523,7 @@ bool TWorkForm::CloseQuery() {
   navigator_->StopSlideShow();
   TLudoraBackground* current = navigator_->current();
   if (current && !current->ExitAction().empty())
-    RunAction(current->ExitAction(), pageList_->Page(shownPage()) ? pageList_->Page(shownPage())->caption() : "",
+    RunAction(current->ExitAction(), pageList_->PageName(shownPage()),
               kRunNoPageChange, kEventPageExit);
   closing_ = true;
   engine_->NewGeneration();

@@ -26,17 +26,13 @@ TLDPageList::TLDPageList(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-TLDPage* TLDPageList::AddPage(const std::string& name, int index) {
+void TLDPageList::AddPage(const std::string& name, int index) {
   if (index < 0 || index > count()) throw PageIndexError();
-  auto* page = new TLDPage(name, this);
-  page->setGeometry(0, 0, width(), height());
-  page->hide();
-  pages_.insert(pages_.begin() + index, page);
+  pages_.insert(pages_.begin() + index, Entry{name, nullptr});
   if (pageIndex_ >= index) {
     ++pageIndex_;
     nextPageIndex_ = pageIndex_;
   }
-  return page;
 }
 
 TLudoraBackground* TLDPageList::CreatePageBackground(TLDPage* page) {
@@ -48,11 +44,26 @@ TLudoraBackground* TLDPageList::CreatePageBackground(TLDPage* page) {
   return bg;
 }
 
-TLDPage* TLDPageList::Page(int index) const { return IsValidPage(index) ? pages_[index] : nullptr; }
+TLDPage* TLDPageList::Page(int index) const {
+  if (!IsValidPage(index)) return nullptr;
+  Entry& e = pages_[static_cast<std::size_t>(index)];
+  if (!e.page) {
+    auto* list = const_cast<TLDPageList*>(this);
+    e.page = new TLDPage(e.name, list);
+    e.page->setGeometry(0, 0, width(), height());
+    e.page->hide();
+  }
+  return e.page;
+}
+
+const std::string& TLDPageList::PageName(int index) const {
+  static const std::string kNone;
+  return IsValidPage(index) ? pages_[static_cast<std::size_t>(index)].name : kNone;
+}
 
 int TLDPageList::FindPageByName(std::string_view name) const {
   for (int i = 0; i < count(); ++i)
-    if (AnsiSameText(pages_[i]->caption(), name)) return i;
+    if (AnsiSameText(pages_[static_cast<std::size_t>(i)].name, name)) return i;
   return -1;
 }
 
@@ -63,7 +74,7 @@ void TLDPageList::ReleasePage(int index) {
 }
 
 void TLDPageList::RemoveAllPages() {
-  for (TLDPage* p : pages_) delete p;
+  for (Entry& e : pages_) delete e.page;
   pages_.clear();
   pageIndex_ = nextPageIndex_ = -1;
 }
@@ -86,7 +97,7 @@ void TLDPageList::SetPageIndex(int v) {
     try {
       if (hadPage && OnPageChange) OnPageChange(this, v, allow);
       if (allow) {
-        TLDPage* next = pages_[v];
+        TLDPage* next = Page(v);
         next->setGeometry(rect());
         next->show();
         next->raise();
@@ -121,7 +132,8 @@ void TLDPageList::ResumeUpdates() {
 
 void TLDPageList::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  for (TLDPage* p : pages_) p->setGeometry(rect());
+  for (Entry& e : pages_)
+    if (e.page) e.page->setGeometry(rect());
 }
 
 }  // namespace ludora

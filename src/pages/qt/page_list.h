@@ -40,12 +40,16 @@ class TLDPageList : public QWidget {
  public:
   explicit TLDPageList(QWidget* parent = nullptr);
 
-  // A hidden page of the list's size at (0, 0), inserted at index (0 to count). Throws
-  // PageIndexError for another index.
-  TLDPage* AddPage(const std::string& name, int index);
+  // A page inserted at index (0 to count); its widget, hidden, of the list's size at (0, 0), is
+  // made when the page is first asked for, so that a publication of many pages starts at once.
+  // Throws PageIndexError for another index.
+  void AddPage(const std::string& name, int index);
   // A background filling the page; it becomes the page's background.
   TLudoraBackground* CreatePageBackground(TLDPage* page);
+  // The page's widget (made now when needed), or null for an invalid index.
   TLDPage* Page(int index) const;
+  // The page's name without making its widget (empty for an invalid index).
+  const std::string& PageName(int index) const;
   bool IsValidPage(int index) const { return index >= 0 && index < count(); }
   int count() const { return static_cast<int>(pages_.size()); }
   // The first page whose name equals name without regard to case, or -1 (an empty name finds
@@ -75,7 +79,11 @@ class TLDPageList : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  std::vector<TLDPage*> pages_;
+  struct Entry {
+    std::string name;
+    TLDPage* page = nullptr;
+  };
+  mutable std::vector<Entry> pages_;
   int pageIndex_ = -1;
   int nextPageIndex_ = -1;
   bool conserveResources_ = true;
