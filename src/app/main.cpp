@@ -22,7 +22,7 @@ namespace {
 int RunPreview(QApplication& app, const CommandLine& cl) {
   Container container;
   if (container.OpenContainer(cl.publicationFile) != kContainerOk) return 1;
-  container.SetExtractionFolder(TempFolder());
+  container.SetExtractionFolder(PrivateTempFolder());
   QWindow* parent = QWindow::fromWinId(static_cast<WId>(cl.screenSaverWindow));
   QLabel view;
   view.setWindowTitle("ScreenSaver");

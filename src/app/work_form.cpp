@@ -170,7 +170,7 @@ int TWorkForm::Create(bool replacing) {
   std::unique_ptr<QSplashScreen> splash;
   if (code == kContainerOk) {
     if (!container_.header().splashName.empty()) {
-      container_.SetExtractionFolder(TempFolder());
+      container_.SetExtractionFolder(PrivateTempFolder());
       std::string path = ResolvedImage(container_.header().splashName);
       QPixmap picture(QString::fromStdString(ToNativePath(path)));
       if (!picture.isNull()) {
@@ -197,6 +197,8 @@ int TWorkForm::Create(bool replacing) {
   const PublicationSettings& s = pub_.settings;
 
   container_.SetExtractionFolder(ChooseExtractionFolder(s, file));
+  if (container_.extractionFolder().empty())
+    std::fprintf(stderr, "no private temporary folder could be made: the publication's files are not extracted\n");
   container_.SetExtractOptions(s.extractOp);
   if (container_.header().debugging()) container_.SetEmbeddedFiles(s.embeddedFiles);
 
