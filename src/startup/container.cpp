@@ -539,25 +539,26 @@ int Container::ReadEntryBytes(std::string_view name, std::int64_t offset, char* 
 std::string Container::ExtractToFile(std::string_view name, const std::string& destination, bool createIfMissing) {
   ContainerEntry* e = FindEntry(name);
   if (!e && !createIfMissing) return "Le fichier n'existe pas.";
-  // Written beside the destination and renamed into place: a failure never truncates an
-  // existing file.
-  std::string dest = ToNativePath(destination);
-  std::string tmp = dest + ".ldtmpXXXXXX";
   const std::string cannotWrite = "Impossible d'\xE9" "crire le fichier " + destination;
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return cannotWrite;
-  std::string error;
+  // Written beside the destination and renamed into place: a failure never truncates an
+  // existing file. A link is followed as FileWrite follows it: the file it points to gets the
+  // contents and the link stays; a link that points nowhere is refused. An existing file keeps
+  // its permissions.
+  std::string dest = LinkTarget(ToNativePath(destination));
+  struct stat st;
+  if (::lstat(dest.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return cannotWrite;
+  std::optional<mode_t> mode;
+  if (::stat(dest.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  ReplacingWriter w;
+  if (w.Open(dest) != 0) return cannotWrite;
   try {
     std::int64_t copied = 0;
-    if (e && !CopyEntry(*e, fd, copied)) error = cannotWrite;
+    if (e && !CopyEntry(*e, w.fd(), copied)) return cannotWrite;
   } catch (const std::exception&) {
-    error = kReadErrorText;
+    return std::string(kReadErrorText);
   }
-  ::fchmod(fd, 0644);
-  if (::close(fd) != 0 && error.empty()) error = cannotWrite;
-  if (error.empty() && ::rename(tmp.c_str(), dest.c_str()) != 0) error = cannotWrite;
-  if (!error.empty()) ::unlink(tmp.c_str());
-  return error;
+  if (w.Commit(mode) != 0) return cannotWrite;
+  return {};
 }
 
 void Container::SetEmbeddedFiles(std::string_view pairs) {

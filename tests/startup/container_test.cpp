@@ -411,6 +411,23 @@ TEST(Container, ReadEntryBytesAndExtractToFile) {
   EXPECT_FALSE(FileExistsNative(tmp.file("none")));
   EXPECT_EQ(c.ExtractToFile("missing", tmp.file("empty"), true), "");
   EXPECT_EQ(ReadFileBytes(tmp.file("empty")), "");
+  // A link is followed as FileWrite follows it: the file it points to gets the contents, keeps
+  // its permissions, and the link stays; a link pointing nowhere is refused.
+  WriteFileBytes(tmp.file("real.bmp"), "old");
+  ::chmod(tmp.file("real.bmp").c_str(), 0640);
+  ASSERT_EQ(::symlink("real.bmp", tmp.file("link.bmp").c_str()), 0);
+  EXPECT_EQ(c.ExtractToFile("C:\\Author\\pics\\Cat.bmp", tmp.file("link.bmp"), false), "");
+  struct stat st;
+  ASSERT_EQ(::lstat(tmp.file("link.bmp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFileBytes(tmp.file("real.bmp")), "BM-cat-picture");
+  ASSERT_EQ(::stat(tmp.file("real.bmp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  ASSERT_EQ(::symlink("nowhere", tmp.file("dangling").c_str()), 0);
+  EXPECT_NE(c.ExtractToFile("C:\\Author\\pics\\Cat.bmp", tmp.file("dangling"), false), "");
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("nowhere")));
+  ASSERT_EQ(::lstat(tmp.file("dangling").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(Container, ResolveFileOrder) {
