@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "app/start_messages.h"
+#include "app/termination_signals.h"
 #include "app/work_form.h"
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
@@ -35,6 +36,7 @@ int RunPreview(QApplication& app, const CommandLine& cl) {
     view.resize(parent->size());
   }
   view.show();
+  TerminationSignals termination([](int) { QCoreApplication::quit(); });
   int rc = app.exec();
   container.CloseContainer(true);
   return rc;
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
   if (cl.screenSaverMode == kScreenSaverPreview && cl.screenSaverWindow != 0) return RunPreview(app, cl);
 
   TWorkForm form(cl);
+  TerminationSignals termination([&form](int) { form.CloseBySystem(); });
   int rc = form.Create();
   if (rc == -1) return 0;  // a running copy took the command line
   if (rc != 0) return rc;

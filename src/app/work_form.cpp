@@ -327,6 +327,11 @@ void TWorkForm::BuildMenus() {
 void TWorkForm::ShowAtStart() {
   ApplyWindowStyle(*this, *scroll_, *pageList_, pub_.settings, pub_.mainMenu && !pub_.mainMenu->items.empty());
   if (pub_.settings.windowStyle == 2) ApplyWindowShape(*this, pub_.settings);
+  if (systemCloseWaiting_) {
+    // The system asked to close while the publication started: now that it runs.
+    systemCloseWaiting_ = false;
+    QMetaObject::invokeMethod(this, [this] { CloseBySystem(); }, Qt::QueuedConnection);
+  }
   if (tray_ && pub_.settings.startupAction.empty()) return;  // tray publications start hidden
   const int style = pub_.settings.windowStyle;
   if (style == 1) showFullScreen();
@@ -520,6 +525,16 @@ void TWorkForm::closeEvent(QCloseEvent* e) {
   closeAccepted_ = true;
   FinishClose();
   e->accept();
+}
+
+void TWorkForm::CloseBySystem() {
+  if (creating_) {
+    systemCloseWaiting_ = true;
+    return;
+  }
+  if (closing_ || closeAccepted_) return;
+  shutdownSource_ = 0;
+  if (close()) QCoreApplication::quit();
 }
 
 bool TWorkForm::CloseQuery() {

@@ -530,3 +530,37 @@ TEST(Publication, CommandLinesAndScriptLinesReachNoOtherListener) {
   EXPECT_EQ(shared.Received(), "");
 }
 
+TEST(Publication, TerminationSignalsCloseAsTheSystemDoes) {
+  for (const char* signal : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("tmp"));
+    PackOptions pack;
+    pack.splashName = "splash.bmp";
+    std::vector<PackEntry> entries{
+        {"splash.bmp", 3, "not much of a picture", true},
+        {"RUNTIME.PUB", 1,
+         tool::SourceToPublicationText(kHeader +
+                                       "SHUTDOWNACTION=SetVar \"[Source]\" \"[ShutdownSource]\"\n"
+                                       "NEWPAGE=Un\nPGENTERACTION=SetVar \"[Ready]\" \"1\"\n"
+                                       "PGEXITACTION=SetVar \"[Left]\" \"1\"\n"),
+         false}};
+    WriteFileBytes(dir.file("pub.pub"), BuildContainer(entries, pack));
+    std::string script = "cd " + dir.path() + " && export TMPDIR=" + dir.file("tmp") +
+                         " QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + dir.path() + " LUDORA_DIALOG_ANSWERS= LUDORA_TRACE=" +
+                         dir.file("trace") + "; timeout 30 " + BinaryDir() + "/bin/DEZada5 /R " + dir.file("pub.pub") +
+                         " & p=$!; for i in $(seq 100); do grep -q Ready " + dir.file("trace") +
+                         " 2>/dev/null && break; sleep 0.1; done; find tmp -type f; kill -" + signal + " $p; wait $p; echo status=$?";
+    std::string out;
+    RunCommand("bash -c " + Quoted(script) + " 2>&1", &out);
+    Played p;
+    p.trace = ReadFileBytes(dir.file("trace"));
+    EXPECT_NE(out.find("/splash.bmp"), std::string::npos) << out;  // extracted while it ran
+    EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+    EXPECT_EQ(p.Var("Source"), "Windows");
+    EXPECT_EQ(p.Var("Left"), "1");
+    // The extracted files went, and so did the run's private folder.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp"))) << out;
+  }
+}
+
