@@ -80,6 +80,7 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   navigator_ = std::make_unique<PageNavigator>(*this, *pageList_);
   variables_ = std::make_unique<WindowVariables>(*this);
   input_ = std::make_unique<InputRouter>(*this);
+  escapeWatch_ = std::make_unique<EscapeWatch>();
   lookup_ = std::make_unique<WindowObjectLookup>(*navigator_);
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
@@ -123,7 +124,13 @@ int TWorkForm::shownPage() const { return navigator_->shownPage(); }
 const std::vector<std::string>& TWorkForm::history() const { return navigator_->history(); }
 void TWorkForm::ChangePage(int target, bool runScripts) { navigator_->ChangePage(target, runScripts); }
 void TWorkForm::RestartIdleTimer() { input_->RestartIdleTimer(); }
-void TWorkForm::DiscardInput() { input_->DiscardInput(); }
+void TWorkForm::DiscardInput() {
+  input_->DiscardInput();
+  // An Escape pressed during the suspension is not input to drop: it ends the publication.
+  bool escape = input_->TakeEscape() || escapeAtEnd_;
+  escapeAtEnd_ = false;
+  if (escape && EscapeAllowed() && !closing_) close();
+}
 bool TWorkForm::ReadBuiltin(int index, std::string& value) { return variables_->Read(index, value); }
 void TWorkForm::WriteBuiltin(int index, const std::string& value) { variables_->Write(index, value); }
 
@@ -433,12 +440,41 @@ void TWorkForm::PauseTimers(bool resume) {
 void TWorkForm::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 bool TWorkForm::EscapeAllowed() { return pub_.settings.allowEsc || commandLine_.screenSaverMode != 0; }
-// While a script holds a suspension no event is handled, so Escape is looked for in the
-// keyboard's state (under X11; other platforms cannot be asked) at most every 50 ms.
+// While a script holds a suspension no event is handled. Escape is looked for, at most every
+// 50 ms, among the key presses that the escape watch kept since the suspension started (every
+// press, however short) and in the keyboard's state (a key held down). A press found by the
+// watch, or one that the input router took away meanwhile (the window disabled during a
+// Delay), closes the window here: Qt may have handled its key event already. The router then
+// lets that event pass unheeded when it comes (same X server time).
 bool TWorkForm::EscapePending() {
+  if (input_->TakeEscape()) {
+    if (!closing_) close();
+    return true;
+  }
   if (escapeClock_.isValid() && escapeClock_.elapsed() < 50) return false;
   escapeClock_.start();
+  if (auto time = escapeWatch_->TakePress()) {
+    input_->EscapeHandled(*time);
+    if (!closing_) close();
+    return true;
+  }
   return EscapeKeyDown();
+}
+
+void TWorkForm::SuspensionChanged(bool held) {
+  if (held) {
+    escapeAtEnd_ = false;
+    input_->TakeEscape();
+    escapeWatch_->Start();
+    return;
+  }
+  // A press not looked at yet: the input discarded at the end of the suspension must not take
+  // it away.
+  if (auto time = escapeWatch_->TakePress()) {
+    input_->EscapeHandled(*time);
+    escapeAtEnd_ = true;
+  }
+  escapeWatch_->Stop();
 }
 
 void TWorkForm::Wait(int ms, bool disableForms, const std::function<bool()>& stop) {

@@ -27,6 +27,7 @@ class QMenu;
 
 namespace ludora {
 
+class EscapeWatch;
 class InputRouter;
 class InstanceServer;
 class ObjectLookup;
@@ -96,6 +97,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void ProcessEvents() override;
   bool EscapeAllowed() override;
   bool EscapePending() override;
+  void SuspensionChanged(bool held) override;
   void DiscardInput() override;
   void ScriptLineRuns() override { RestartIdleTimer(); }
   bool IsClosing() override { return closing_; }
@@ -174,6 +176,8 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QElapsedTimer escapeClock_;
+  std::unique_ptr<EscapeWatch> escapeWatch_;
+  bool escapeAtEnd_ = false;  // pressed during the suspension that just ended, not yet handled
   bool creating_ = true;
   bool starting_ = true;
   bool closing_ = false;

@@ -564,3 +564,38 @@ TEST(Publication, TerminationSignalsCloseAsTheSystemDoes) {
   }
 }
 
+TEST(Publication, AnEscapeTapDuringASuspensionIsNeverLost) {
+  // A real X server: the tap is a press and a release at once, sent while the script holds a
+  // suspension (no event handled), the first time in a loop, the second time in a Delay. The
+  // window closes: the run stops after the line that follows the look for Escape.
+  if (RunCommand("command -v xvfb-run xdotool evilwm >/dev/null") != 0) GTEST_SKIP() << "no Xvfb here";
+  const char* holds[] = {
+      "  While \"[Tapped]\" \"<>\" \"True\"\n    FileExists \"tapped\" \"[Tapped]\"\n  ENDWHILE\n"
+      "  While \"[GiveUp]\" \"<>\" \"True\"\n    FileExists \"giveup\" \"[GiveUp]\"\n  ENDWHILE\n",
+      "  Delay \"2500\"\n",
+  };
+  for (const char* hold : holds) {
+    SCOPED_TRACE(hold);
+    TempDir dir;
+    std::string file = Pack(dir,
+                            kHeader + "STARTUPACTION=\n  Suspend \"Yes\"\n  FileWrite \"started\" \"ALL\" \"1\"\n" + hold +
+                                "  SetVar \"[Next]\" \"1\"\n  SetVar \"[Finished]\" \"1\"\n  Suspend \"No\"\n  Exit \"\" \"\"\n"
+                                "NEWPAGE=Un\n",
+                            {});
+    WriteFileBytes(dir.file("run.sh"),
+                   "evilwm -fn fixed >/dev/null 2>&1 &\nsleep 0.3\n"
+                   "LUDORA_TRACE=" + dir.file("trace") + " LUDORA_DIALOG_ANSWERS= timeout 20 " + BinaryDir() +
+                   "/bin/DEZada5 /R " + file + " 2>/dev/null &\n"
+                   "pid=$!\ntimeout 15 xdotool search --sync --onlyvisible --name '^Test$' >/dev/null\n"
+                   "for i in $(seq 100); do [ -e started ] && break; sleep 0.1; done\nsleep 0.5\n"
+                   "xdotool key --delay 0 Escape\ntouch tapped\nsleep 1.5\ntouch giveup\n"
+                   "wait $pid\necho status=$?\n");
+    std::string out;
+    RunCommand("cd " + dir.path() + " && env -u QT_QPA_PLATFORM timeout 60 xvfb-run -a -s '-screen 0 800x600x24' bash run.sh 2>&1",
+               &out);
+    Played p;
+    p.trace = ReadFileBytes(dir.file("trace"));
+    EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+    EXPECT_FALSE(p.Var("Finished")) << "the tap was lost";
+  }
+}
