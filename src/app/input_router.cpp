@@ -40,6 +40,16 @@ void InputRouter::DiscardInput() {
   discarding_ = false;
 }
 
+bool InputRouter::AlreadyHandled(const QKeyEvent* k) const {
+  return escapeHandledTime_ != 0 && k->timestamp() == escapeHandledTime_;
+}
+
+bool InputRouter::TakeEscape() {
+  bool taken = escapeTaken_;
+  escapeTaken_ = false;
+  return taken;
+}
+
 bool InputRouter::eventFilter(QObject* watched, QEvent* e) {
   switch (e->type()) {
     case QEvent::KeyPress:
@@ -48,7 +58,11 @@ bool InputRouter::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Shortcut:
-      if (discarding_) return true;
+      if (discarding_) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (e->type() == QEvent::KeyPress && k->key() == Qt::Key_Escape && !AlreadyHandled(k)) escapeTaken_ = true;
+        return true;
+      }
       break;
     default:
       break;
@@ -90,7 +104,11 @@ bool InputRouter::ScreenSaverTouched(QEvent* e) {
 bool InputRouter::KeyPress(QObject* watched, QKeyEvent* k) {
   if (!window_.isActiveWindow() || !watched->isWidgetType()) return false;
   if (static_cast<QWidget*>(watched)->window() != &window_) return false;
-  if (!window_.isEnabled()) return true;
+  if (k->key() == Qt::Key_Escape && AlreadyHandled(k)) return true;
+  if (!window_.isEnabled()) {
+    if (k->key() == Qt::Key_Escape && window_.engine().suspension() > 0) escapeTaken_ = true;
+    return true;
+  }
   const PublicationSettings& s = window_.publication().settings;
   if (k->key() == Qt::Key_F1 && !s.helpFile.empty()) {
     std::string path = window_.ResolvedImage(s.helpFile);

@@ -26,6 +26,13 @@ class InputRouter : public QObject {
   void RestartIdleTimer();
   // Drops the mouse, key and menu input waiting in the queue.
   void DiscardInput();
+  // Whether an Escape press was taken away meanwhile (input discarded, or the window disabled
+  // during a suspension's Delay): such a press still ends the publication when Escape is
+  // allowed. False after the call until the next such press.
+  bool TakeEscape();
+  // The Escape press of that X server time was acted upon already: its key event, when it
+  // comes, is let pass unheeded.
+  void EscapeHandled(unsigned long time) { escapeHandledTime_ = time; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -37,6 +44,9 @@ class InputRouter : public QObject {
   TWorkForm& window_;
   QTimer idleTimer_;
   bool discarding_ = false;
+  bool escapeTaken_ = false;
+  unsigned long escapeHandledTime_ = 0;
+  bool AlreadyHandled(const QKeyEvent* k) const;
   std::optional<QPoint> lastMouse_;  // screen saver: where the pointer last moved
 };
 

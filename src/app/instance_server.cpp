@@ -1,12 +1,16 @@
 #include "app/instance_server.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <cstdio>
 #include <memory>
 
 #include "platform/core/ansi.h"
+#include "platform/core/user_socket.h"
 
 namespace ludora {
 namespace {
@@ -15,10 +19,25 @@ namespace {
 // request; the answer to an execute request is the item text followed by "\0". Texts are cp1252.
 constexpr int kTimeoutMs = 2000;
 
-bool WriteMessage(QLocalSocket& s, const std::string& msg) {
-  s.write(msg.data(), static_cast<qint64>(msg.size()) + 1);  // with the terminating zero
-  return s.waitForBytesWritten(kTimeoutMs);
-}
+// Holds "<socket>.lock" while a start decides whether it hands over or listens, so that two
+// starts at the same moment never both listen.
+class StartLock {
+ public:
+  explicit StartLock(const std::string& socket)
+      : fd_(::open((socket + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~StartLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  StartLock(const StartLock&) = delete;
+  StartLock& operator=(const StartLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -26,33 +45,43 @@ InstanceServer::InstanceServer(const std::string& name, QObject* parent) : QObje
 
 InstanceServer::~InstanceServer() = default;
 
-std::string InstanceServer::SocketName(const std::string& name) {
-  // Per user, so that two people's copies never meet.
-  return "ludora-" + std::to_string(::getuid()) + "-" + AnsiToUtf8(AnsiUpperCase(name));
-}
+std::string InstanceServer::SocketName(const std::string& name) { return InstanceSocketPath(name); }
 
 bool InstanceServer::HandOverOrListen(int paramCount, const std::string& text) {
   if (server_) return false;  // this copy listens already (a publication replaced in place)
-  QString socketName = QString::fromStdString(SocketName(name_));
-  {
-    QLocalSocket probe;
-    probe.connectToServer(socketName);
-    if (probe.waitForConnected(kTimeoutMs)) {
-      if (WriteMessage(probe, "C" + std::to_string(paramCount) + "\n" + text)) {
-        probe.disconnectFromServer();
-        return true;
-      }
-    }
+  std::string path = SocketName(name_);
+  if (path.empty()) {
+    std::fprintf(stderr, "no private folder for the publication's socket: this copy does not listen\n");
+    return false;
   }
-  // Nobody answers: a copy that died may have left its socket behind.
+  StartLock lock(path);
+  switch (SendToListener(path, "C" + std::to_string(paramCount) + "\n" + text, nullptr, kTimeoutMs)) {
+    case SendResult::Sent: return true;
+    case SendResult::OtherUser:
+      std::fprintf(stderr, "%s belongs to another user: replaced\n", path.c_str());
+      break;
+    case SendResult::NoListener:
+    case SendResult::NoAnswer: break;
+  }
+  // Nobody of ours answers: a copy that died (killed) left its socket behind.
+  QString socketName = QString::fromStdString(path);
   QLocalServer::removeServer(socketName);
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(socketName)) return false;
+  if (!server_->listen(socketName)) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), server_->errorString().toLocal8Bit().constData());
+    return false;
+  }
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = server_->nextPendingConnection()) {
-      auto buf = std::make_shared<QByteArray>();
       connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+      // Only this user's programs are heard.
+      if (!PeerIsThisUser(static_cast<int>(s->socketDescriptor()))) {
+        s->abort();
+        s->deleteLater();
+        continue;
+      }
+      auto buf = std::make_shared<QByteArray>();
       connect(s, &QLocalSocket::readyRead, s, [this, s, buf] {
         *buf += s->readAll();
         for (qsizetype zero; (zero = buf->indexOf('\0')) >= 0;) {
@@ -65,7 +94,8 @@ bool InstanceServer::HandOverOrListen(int paramCount, const std::string& text) {
             if (OnCommandLine) OnCommandLine(count, nl == std::string::npos ? std::string() : msg.substr(nl + 1));
           } else if (msg[0] == 'X') {
             std::string answer = OnExecute ? OnExecute(msg.substr(1)) : std::string();
-            WriteMessage(*s, answer);
+            s->write(answer.data(), static_cast<qint64>(answer.size()) + 1);  // with the terminating zero
+            s->waitForBytesWritten(kTimeoutMs);
           }
         }
       });

@@ -1,6 +1,8 @@
 // One running copy per publication: the first copy listens on a local socket named after the
-// executable; a second copy hands it its command line and ends. The same socket carries the
-// execute and request lines of other programs (one line each, answered with one line).
+// executable, in the user's private runtime folder (see platform/core/user_socket.h); a second
+// copy hands it its command line and ends. The same socket carries the execute and request
+// lines of other programs (one line each, answered with one line). Both ends make sure the other
+// one runs as the same user.
 #pragma once
 
 #include <QObject>
@@ -27,6 +29,7 @@ class InstanceServer : public QObject {
   // An execute request (lines of script or "[" variable text); returns the item's text.
   std::function<std::string(const std::string& lines)> OnExecute;
 
+  // The socket's path ("" when the user has no private runtime folder).
   static std::string SocketName(const std::string& name);
 
  private:

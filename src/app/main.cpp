@@ -10,6 +10,7 @@
 
 #include "app/driver.h"
 #include "app/start_messages.h"
+#include "app/termination_signals.h"
 #include "app/work_form.h"
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
@@ -38,7 +39,7 @@ void RaiseStackLimit() {
 int RunPreview(QApplication& app, const CommandLine& cl) {
   Container container;
   if (container.OpenContainer(cl.publicationFile) != kContainerOk) return 1;
-  container.SetExtractionFolder(TempFolder());
+  container.SetExtractionFolder(PrivateTempFolder());
   QWindow* parent = QWindow::fromWinId(static_cast<WId>(cl.screenSaverWindow));
   QLabel view;
   view.setWindowTitle("ScreenSaver");
@@ -51,6 +52,7 @@ int RunPreview(QApplication& app, const CommandLine& cl) {
     view.resize(parent->size());
   }
   view.show();
+  TerminationSignals termination([](int) { QCoreApplication::quit(); });
   int rc = app.exec();
   container.CloseContainer(true);
   return rc;
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
   if (cl.screenSaverMode == kScreenSaverPreview && cl.screenSaverWindow != 0) return RunPreview(app, cl);
 
   TWorkForm form(cl);
+  TerminationSignals termination([&form](int) { form.CloseBySystem(); });
   int rc = form.Create();
   if (rc == -1) return 0;  // a running copy took the command line
   if (rc != 0) return rc;

@@ -80,6 +80,7 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   navigator_ = std::make_unique<PageNavigator>(*this, *pageList_);
   variables_ = std::make_unique<WindowVariables>(*this);
   input_ = std::make_unique<InputRouter>(*this);
+  escapeWatch_ = std::make_unique<EscapeWatch>();
   lookup_ = std::make_unique<WindowObjectLookup>(*navigator_);
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
@@ -123,7 +124,13 @@ int TWorkForm::shownPage() const { return navigator_->shownPage(); }
 const std::vector<std::string>& TWorkForm::history() const { return navigator_->history(); }
 void TWorkForm::ChangePage(int target, bool runScripts) { navigator_->ChangePage(target, runScripts); }
 void TWorkForm::RestartIdleTimer() { input_->RestartIdleTimer(); }
-void TWorkForm::DiscardInput() { input_->DiscardInput(); }
+void TWorkForm::DiscardInput() {
+  input_->DiscardInput();
+  // An Escape pressed during the suspension is not input to drop: it ends the publication.
+  bool escape = input_->TakeEscape() || escapeAtEnd_;
+  escapeAtEnd_ = false;
+  if (escape && EscapeAllowed() && !closing_) close();
+}
 bool TWorkForm::ReadBuiltin(int index, std::string& value) { return variables_->Read(index, value); }
 void TWorkForm::WriteBuiltin(int index, const std::string& value) { variables_->Write(index, value); }
 
@@ -171,7 +178,7 @@ int TWorkForm::Create(bool replacing) {
   std::unique_ptr<QSplashScreen> splash;
   if (code == kContainerOk) {
     if (!container_.header().splashName.empty()) {
-      container_.SetExtractionFolder(TempFolder());
+      container_.SetExtractionFolder(PrivateTempFolder());
       std::string path = ResolvedImage(container_.header().splashName);
       QPixmap picture(QString::fromStdString(ToNativePath(path)));
       if (!picture.isNull()) {
@@ -198,6 +205,8 @@ int TWorkForm::Create(bool replacing) {
   const PublicationSettings& s = pub_.settings;
 
   container_.SetExtractionFolder(ChooseExtractionFolder(s, file));
+  if (container_.extractionFolder().empty())
+    std::fprintf(stderr, "no private temporary folder could be made: the publication's files are not extracted\n");
   container_.SetExtractOptions(s.extractOp);
   if (container_.header().debugging()) container_.SetEmbeddedFiles(s.embeddedFiles);
 
@@ -308,6 +317,11 @@ void TWorkForm::BuildMenus() {
 void TWorkForm::ShowAtStart() {
   ApplyWindowStyle(*this, *scroll_, *pageList_, pub_.settings, pub_.mainMenu && !pub_.mainMenu->items.empty());
   if (pub_.settings.windowStyle == 2) ApplyWindowShape(*this, pub_.settings);
+  if (systemCloseWaiting_) {
+    // The system asked to close while the publication started: now that it runs.
+    systemCloseWaiting_ = false;
+    QMetaObject::invokeMethod(this, [this] { CloseBySystem(); }, Qt::QueuedConnection);
+  }
   if (tray_ && pub_.settings.startupAction.empty()) return;  // tray publications start hidden
   const int style = pub_.settings.windowStyle;
   if (style == 1) showFullScreen();
@@ -409,12 +423,41 @@ void TWorkForm::PauseTimers(bool resume) {
 void TWorkForm::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 bool TWorkForm::EscapeAllowed() { return pub_.settings.allowEsc || commandLine_.screenSaverMode != 0; }
-// While a script holds a suspension no event is handled, so Escape is looked for in the
-// keyboard's state (under X11; other platforms cannot be asked) at most every 50 ms.
+// While a script holds a suspension no event is handled. Escape is looked for, at most every
+// 50 ms, among the key presses that the escape watch kept since the suspension started (every
+// press, however short) and in the keyboard's state (a key held down). A press found by the
+// watch, or one that the input router took away meanwhile (the window disabled during a
+// Delay), closes the window here: Qt may have handled its key event already. The router then
+// lets that event pass unheeded when it comes (same X server time).
 bool TWorkForm::EscapePending() {
+  if (input_->TakeEscape()) {
+    if (!closing_) close();
+    return true;
+  }
   if (escapeClock_.isValid() && escapeClock_.elapsed() < 50) return false;
   escapeClock_.start();
+  if (auto time = escapeWatch_->TakePress()) {
+    input_->EscapeHandled(*time);
+    if (!closing_) close();
+    return true;
+  }
   return EscapeKeyDown();
+}
+
+void TWorkForm::SuspensionChanged(bool held) {
+  if (held) {
+    escapeAtEnd_ = false;
+    input_->TakeEscape();
+    escapeWatch_->Start();
+    return;
+  }
+  // A press not looked at yet: the input discarded at the end of the suspension must not take
+  // it away.
+  if (auto time = escapeWatch_->TakePress()) {
+    input_->EscapeHandled(*time);
+    escapeAtEnd_ = true;
+  }
+  escapeWatch_->Stop();
 }
 
 void TWorkForm::Wait(int ms, bool disableForms, const std::function<bool()>& stop) {
@@ -501,6 +544,16 @@ void TWorkForm::closeEvent(QCloseEvent* e) {
   closeAccepted_ = true;
   FinishClose();
   e->accept();
+}
+
+void TWorkForm::CloseBySystem() {
+  if (creating_) {
+    systemCloseWaiting_ = true;
+    return;
+  }
+  if (closing_ || closeAccepted_) return;
+  shutdownSource_ = 0;
+  if (close()) QCoreApplication::quit();
 }
 
 bool TWorkForm::CloseQuery() {

@@ -27,6 +27,7 @@ class QMenu;
 
 namespace ludora {
 
+class EscapeWatch;
 class InputRouter;
 class InstanceServer;
 class ObjectLookup;
@@ -96,6 +97,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void ProcessEvents() override;
   bool EscapeAllowed() override;
   bool EscapePending() override;
+  void SuspensionChanged(bool held) override;
   void DiscardInput() override;
   void ScriptLineRuns() override { RestartIdleTimer(); }
   bool IsClosing() override { return closing_; }
@@ -127,6 +129,11 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
 
   // The close sequence asks this; the Exit command and the close box set the source first.
   void SetShutdownSource(int source) { shutdownSource_ = source; }
+  // A close asked by the system (SIGTERM, SIGHUP): the close sequence with [ShutdownSource]
+  // "Windows"; when the publication lets it close, the application ends, also when the window
+  // was hidden (tray). The publication may refuse as it refuses any close (exit password,
+  // shutdown script); the player then goes on. Asked during the start-up, it waits for its end.
+  void CloseBySystem();
   DialogStyle dialogStyle() const;
   // The real path of a publication file (picture of a dialog, help file), or empty.
   std::string ResolvedImage(const std::string& name);
@@ -169,11 +176,14 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QElapsedTimer escapeClock_;
+  std::unique_ptr<EscapeWatch> escapeWatch_;
+  bool escapeAtEnd_ = false;  // pressed during the suspension that just ended, not yet handled
   bool creating_ = true;
   bool starting_ = true;
   bool closing_ = false;
   bool closeAccepted_ = false;
   bool replacing_ = false;
+  bool systemCloseWaiting_ = false;  // asked during the start-up
   int chainOptions_ = 0;  // 1 full-screen style, 2 CLEARVARS, 4 CLOSEWINDOWS
   bool firstPaintDone_ = false;
   int shutdownSource_ = 0;

@@ -155,6 +155,12 @@ bool ScriptEngine::CallSubroutine(std::string_view label, int flags) {
   return true;
 }
 
+void ScriptEngine::ChangeSuspension(int delta) {
+  int before = suspension_;
+  suspension_ = std::max(0, suspension_ + delta);
+  if ((before > 0) != (suspension_ > 0)) host_.SuspensionChanged(suspension_ > 0);
+}
+
 void ScriptEngine::PumpEvents() {
   if (suspension_ > 0) {
     if (host_.EscapeAllowed() && host_.EscapePending()) host_.ProcessEvents();
@@ -198,12 +204,12 @@ TActionEval::TActionEval(ScriptEngine& engine, std::shared_ptr<const ParsedScrip
   savedLocals_ = engine_.vars().EnterLocalScope();
   if (flags_ & kRunNoMessages) {
     suspensionCount_ = 1;
-    ++engine_.suspension_;
+    engine_.ChangeSuspension(1);
   }
 }
 
 TActionEval::~TActionEval() {
-  engine_.suspension_ = std::max(0, engine_.suspension_ - suspensionCount_);
+  engine_.ChangeSuspension(-suspensionCount_);
   engine_.vars().LeaveLocalScope(std::move(savedLocals_));
   if (setSelf_) engine_.self_.clear();
   --engine_.runsAlive_;
@@ -548,11 +554,11 @@ void TActionEval::DoDelay() {
 void TActionEval::DoSuspend() {
   if (IsTrueText(params_[0])) {
     ++suspensionCount_;
-    ++engine_.suspension_;
+    engine_.ChangeSuspension(1);
     return;
   }
   if (suspensionCount_ > 0) --suspensionCount_;
-  if (engine_.suspension_ > 0) --engine_.suspension_;
+  engine_.ChangeSuspension(-1);
   if (engine_.suspension_ == 0 && AnsiFindText(params_[0], "NOBUFFER") == std::string_view::npos)
     engine_.host().DiscardInput();
 }

@@ -9,9 +9,11 @@
 #include <climits>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
+#include "platform/core/replace_file.h"
 #include "script/errorcodes.h"
 
 namespace ludora {
@@ -124,47 +126,18 @@ int OpenForUpdate(const std::string& native, const WaitFunction& wait, Fd& fd, b
   return 5;
 }
 
-// Creates a missing file for an update (exclusively, so that a file created meanwhile by
-// someone else is not taken over).
-int CreateForUpdate(const std::string& native, Fd& fd) {
-  fd.reset(::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return WriteCode(errno, native);
-  ::flock(fd.get(), LOCK_EX | LOCK_NB);
-  return 0;
-}
-
-// The file a name really stands for (the target of a symbolic link), so that a rewrite
-// replaces the file and keeps the link.
-std::string RealTarget(const std::string& native) {
-  struct stat st;
-  if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* r = ::realpath(native.c_str(), nullptr)) {
-      std::string out(r);
-      std::free(r);
-      return out;
-    }
-  }
-  return native;
-}
-
-// Writes data to a new temporary file beside target and renames it over target.
-int ReplaceThroughTemp(const std::string& target, std::string_view data, mode_t mode) {
-  std::string dir = ExtractFileDir(target);
-  std::string tmpl = (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(target) + ".ludora-XXXXXX";
-  std::string buf = tmpl;
-  int tfd = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (tfd < 0) {
-    int err = errno;
-    return err == EACCES || err == EPERM || err == EROFS || err == ENOSPC || err == EDQUOT ? WriteCode(err, target)
-                                                                                           : kCodeTempFile;
-  }
-  Fd t(tfd);
-  int code = WriteAll(tfd, data, 0, target);
-  if (code == 0 && ::fchmod(tfd, mode) != 0) code = WriteCode(errno, target);
-  if (code == 0 && t.Close() != 0) code = WriteCode(errno, target);
-  if (code == 0 && ::rename(buf.c_str(), target.c_str()) != 0) code = WriteCode(errno, target);
-  if (code != 0) ::unlink(buf.c_str());
-  return code;
+// Writes data to a new temporary file beside target and renames it over target; a new file
+// (noReplace) is only created when nobody created one of that name meanwhile, so that such a
+// file is not taken over.
+int ReplaceThroughTemp(const std::string& target, std::string_view data, std::optional<mode_t> mode,
+                       bool noReplace = false) {
+  ReplaceStage stage;
+  int err = ReplaceFileContents(target, data, mode, noReplace, &stage);
+  if (err == 0) return 0;
+  if (stage == ReplaceStage::Create && !(err == EACCES || err == EPERM || err == EROFS || err == ENOSPC ||
+                                         err == EDQUOT || err == ENOENT || err == ENOTDIR))
+    return kCodeTempFile;
+  return WriteCode(err, target);
 }
 
 }  // namespace
@@ -390,22 +363,18 @@ int RewriteFile(const std::string& native, const WaitFunction& wait,
     if (::fstat(fd.get(), &st) != 0) return WriteCode(errno, native);
     current.clear();
     current.shrink_to_fit();
-    return ReplaceThroughTemp(RealTarget(native), out, st.st_mode & 07777);
+    return ReplaceThroughTemp(LinkTarget(native), out, st.st_mode & 07777);
   }
   if (int code = change(nullptr, out)) return code;
-  if (int code = CreateForUpdate(native, fd)) return code;
-  int code = WriteAll(fd.get(), out, 0, native);
-  if (code == 0 && fd.Close() != 0) code = WriteCode(errno, native);
-  if (code != 0) ::unlink(native.c_str());
-  return code;
+  // A new file appears whole or not at all: written beside and renamed into place.
+  return ReplaceThroughTemp(native, out, std::nullopt, true);
 }
 
 int AppendToFile(const std::string& native, const WaitFunction& wait, std::string_view text) {
   Fd fd;
   bool existed;
   if (int code = OpenForUpdate(native, wait, fd, existed)) return code;
-  if (!existed)
-    if (int code = CreateForUpdate(native, fd)) return code;
+  if (!existed) return ReplaceThroughTemp(native, text, std::nullopt, true);  // a new file appears whole
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return WriteCode(errno, native);
   off_t size = st.st_size;
@@ -443,7 +412,7 @@ int CopyFileReplacing(const std::string& source, const std::string& dest) {
   std::string data;
   if (int code = ReadAllFrom(in.get(), data, source)) return code;
   in.Close();
-  return ReplaceThroughTemp(RealTarget(dest), data, (st.st_mode & 0777) | S_IWUSR);
+  return ReplaceThroughTemp(LinkTarget(dest), data, (st.st_mode & 0777) | S_IWUSR);
 }
 
 std::string DevicePath(std::string_view name) {

@@ -52,7 +52,9 @@ void ClearLineReadCache();
 
 // An update of an existing file holds it open for reading and writing with other writers
 // excluded; the open is tried up to 11 times 250 ms apart while it fails (5 when it stays busy).
-// A missing file is created.
+// A missing file is created whole: its contents are written beside it and renamed into place,
+// so that it appears complete or not at all, and a file of that name made meanwhile by someone
+// else is left alone.
 //
 // Rewrite: change receives the current contents (nullptr for a missing file) and fills the new
 // ones (or returns a classic error number to leave the file alone); the new contents go to a

@@ -107,6 +107,10 @@ class ScriptEngine {
   void PumpEvents();
 
  private:
+  // Adds delta to the suspension counter (never below 0); the host hears when it leaves or
+  // reaches 0.
+  void ChangeSuspension(int delta);
+
   friend class TActionEval;
   ScriptHost& host_;
   Vars vars_;

@@ -27,6 +27,9 @@ class ScriptHost {
   // and whether an Escape key-down is waiting in the queue.
   virtual bool EscapeAllowed() { return false; }
   virtual bool EscapePending() { return false; }
+  // The first suspension started (held true) or the last one ended (false): from the start on,
+  // an Escape pressed meanwhile must be found by EscapePending however short the press.
+  virtual void SuspensionChanged(bool held) {}
   // Drops waiting mouse, key and menu input (end of a suspension without "NOBUFFER").
   virtual void DiscardInput() {}
   // A script line is about to run (the idle timer restarts).

@@ -1,11 +1,16 @@
 #include "script/vars.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/core/paths.h"
+#include "platform/core/replace_file.h"
 #include "script/debugger.h"
 #include "script/engine.h"
 #include "script/host.h"
@@ -482,12 +487,6 @@ ArrayInfo Vars::GetArrayInfo(std::string_view prefix) {
 void Vars::FormatError(int resourceId, std::string_view arg) { SetLastError(FormatResource(resourceId, arg)); }
 
 void Vars::SaveVariables(std::string_view fileName) {
-  std::string path = ToNativePath(fileName);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    SetLastError("Impossible de cr\xE9" "er le fichier " + std::string(fileName));
-    return;
-  }
   std::string data;
   for (const VarEntry* e : global_.InOrder()) {
     data += e->name;
@@ -495,10 +494,17 @@ void Vars::SaveVariables(std::string_view fileName) {
     data += Escape(e->value);
     data += "\r\n";
   }
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) SetLastError("Erreur d'\xE9" "criture dans le fichier " + std::string(fileName));
-  else SetLastError("");
+  // Written beside and renamed into place (a link is followed, as FileWrite does): the old file
+  // stays whole until the new one is complete. An existing file keeps its permissions.
+  std::string path = LinkTarget(ToNativePath(fileName));
+  struct stat st;
+  std::optional<mode_t> mode;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  ReplaceStage stage;
+  int err = ReplaceFileContents(path, data, mode, false, &stage);
+  if (err == 0) return SetLastError("");
+  if (stage == ReplaceStage::Create || err == EISDIR) SetLastError("Impossible de cr\xE9" "er le fichier " + std::string(fileName));
+  else SetLastError("Erreur d'\xE9" "criture dans le fichier " + std::string(fileName));
 }
 
 void Vars::LoadVariables(std::string_view fileName) {

@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/core/paths.h"
+#include "platform/core/replace_file.h"
+#include "platform/core/system_folders.h"
 
 namespace ludora {
 namespace {
@@ -341,6 +344,8 @@ void Container::CloseContainer(bool deleteExtracted) {
     }
   }
   if (fontRemoved) services_->FontsChanged();
+  // The run's private folder goes when nothing was left in it.
+  if (IsPrivateTempFolder(extractionFolder_)) RemovePrivateTempFolderIfEmpty();
   entries_.clear();
   index_.clear();
   if (displayChanged_) {
@@ -387,46 +392,66 @@ bool Container::CopyEntry(const ContainerEntry& entry, int outFd, std::int64_t& 
 
 Container::Extraction Container::ExtractEntry(ContainerEntry& entry, bool uniqueName) {
   Extraction x;
+  // Without a folder (no private temporary folder could be made) nothing is written: never
+  // into the current folder.
+  if (extractionFolder_.empty()) return x;
   std::string ext = ExtractFileExt(entry.name);
   ext.erase(std::remove(ext.begin(), ext.end(), '.'), ext.end());
   std::string folder = ToNativePath(extractionFolder_);
-  int fd = -1;
-  std::string target;
   if (uniqueName) {
+    // mkstemps creates the file exclusively: a link of that name is never followed.
     std::string tmpl = JoinPath(folder, "ld") + "XXXXXX" + (ext.empty() ? "" : "." + AnsiToUtf8(ext));
-    fd = ::mkstemps(tmpl.data(), ext.empty() ? 0 : static_cast<int>(AnsiToUtf8(ext).size()) + 1);
-    if (fd >= 0) target = tmpl;
-  }
-  if (fd < 0) {
-    target = JoinPath(folder, ToNativePath(ExtractFileName(entry.name)));
-    x.path = FromNativePath(target);
-    if (FileExistsNative(target)) {
-      x.result = kExtractAlreadyThere;
+    int fd = ::mkstemps(tmpl.data(), ext.empty() ? 0 : static_cast<int>(AnsiToUtf8(ext).size()) + 1);
+    if (fd >= 0) {
+      x.path = FromNativePath(tmpl);
+      try {
+        std::int64_t copied = 0;
+        bool ok = CopyEntry(entry, fd, copied);
+        ::close(fd);
+        if (ok) {
+          x.result = kExtractDone;
+          entry.extracted = true;
+          entry.extractedPath = x.path;
+        } else {
+          ::unlink(tmpl.c_str());
+        }
+      } catch (const std::exception&) {
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        x.result = kExtractException;
+      }
       return x;
     }
-    fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return x;  // could not create it: failed
   }
+  std::string target = JoinPath(folder, ToNativePath(ExtractFileName(entry.name)));
   x.path = FromNativePath(target);
+  if (FileExistsNative(target)) {
+    x.result = kExtractAlreadyThere;
+    return x;
+  }
+  // Written beside under a temporary name and then given its name, only while nothing has that
+  // name (a file, a folder, a link): a link is never written through, an existing file never
+  // truncated, and a file cut short by a kill is never taken for a good one "already there".
   // Linux has no hidden attribute (kExtractHidden): a leading "." would change the name the
   // scripts know, so the files stay visible.
+  ReplacingWriter w;
+  if (w.Open(target) != 0) return x;
   try {
     std::int64_t copied = 0;
-    bool ok = CopyEntry(entry, fd, copied);
-    ::close(fd);
-    if (ok) {
-      x.result = kExtractDone;
-      entry.extracted = true;
-      entry.extractedPath = x.path;
-    } else {
-      // A short copy would later be taken for a good file "already there": remove it.
-      ::unlink(target.c_str());
-    }
+    if (!CopyEntry(entry, w.fd(), copied)) return x;
   } catch (const std::exception&) {
-    ::close(fd);
-    ::unlink(target.c_str());
     x.result = kExtractException;
+    return x;
   }
+  int err = w.Commit(std::nullopt, true);
+  if (err == EEXIST && FileExistsNative(target)) {
+    x.result = kExtractAlreadyThere;  // another copy of the player extracted it meanwhile
+    return x;
+  }
+  if (err != 0) return x;
+  x.result = kExtractDone;
+  entry.extracted = true;
+  entry.extractedPath = x.path;
   return x;
 }
 
@@ -514,25 +539,26 @@ int Container::ReadEntryBytes(std::string_view name, std::int64_t offset, char* 
 std::string Container::ExtractToFile(std::string_view name, const std::string& destination, bool createIfMissing) {
   ContainerEntry* e = FindEntry(name);
   if (!e && !createIfMissing) return "Le fichier n'existe pas.";
-  // Written beside the destination and renamed into place: a failure never truncates an
-  // existing file.
-  std::string dest = ToNativePath(destination);
-  std::string tmp = dest + ".ldtmpXXXXXX";
   const std::string cannotWrite = "Impossible d'\xE9" "crire le fichier " + destination;
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return cannotWrite;
-  std::string error;
+  // Written beside the destination and renamed into place: a failure never truncates an
+  // existing file. A link is followed as FileWrite follows it: the file it points to gets the
+  // contents and the link stays; a link that points nowhere is refused. An existing file keeps
+  // its permissions.
+  std::string dest = LinkTarget(ToNativePath(destination));
+  struct stat st;
+  if (::lstat(dest.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return cannotWrite;
+  std::optional<mode_t> mode;
+  if (::stat(dest.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  ReplacingWriter w;
+  if (w.Open(dest) != 0) return cannotWrite;
   try {
     std::int64_t copied = 0;
-    if (e && !CopyEntry(*e, fd, copied)) error = cannotWrite;
+    if (e && !CopyEntry(*e, w.fd(), copied)) return cannotWrite;
   } catch (const std::exception&) {
-    error = kReadErrorText;
+    return std::string(kReadErrorText);
   }
-  ::fchmod(fd, 0644);
-  if (::close(fd) != 0 && error.empty()) error = cannotWrite;
-  if (error.empty() && ::rename(tmp.c_str(), dest.c_str()) != 0) error = cannotWrite;
-  if (!error.empty()) ::unlink(tmp.c_str());
-  return error;
+  if (w.Commit(mode) != 0) return cannotWrite;
+  return {};
 }
 
 void Container::SetEmbeddedFiles(std::string_view pairs) {

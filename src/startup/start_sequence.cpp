@@ -12,10 +12,15 @@
 
 namespace ludora {
 
+// The shared temporary folder is never used as it is: anybody may put a file there under the
+// name of an entry (which would then be used as "already there") or a link (which the player
+// would write through). Its place is taken by a folder of this run alone. The other folders are
+// the author's choice and stay as they are: the Windows folder is the user's own, and the
+// publication's folder and EXTRACTDIR are where the author wants the files.
 std::string ChooseExtractionFolder(const PublicationSettings& s, const std::string& publicationFile) {
   std::string folder;
   if (s.extractOp & kExtractWindowsFolder) folder = WindowsFolder();
-  else if (s.extractOp & kExtractTempFolder) folder = TempFolder();
+  else if (s.extractOp & kExtractTempFolder) folder = PrivateTempFolder();
   else if (s.extractOp & kExtractPubFolder) folder = ExtractFilePath(publicationFile);
   else if ((s.extractOp & kExtractOwnFolder) && !s.extractDir.empty()) {
     folder = IncludeTrailingPathDelimiter(s.extractDir);
@@ -23,7 +28,8 @@ std::string ChooseExtractionFolder(const PublicationSettings& s, const std::stri
     std::filesystem::create_directories(ToNativePath(folder), ec);
     if (!DirectoryExistsNative(ToNativePath(folder))) folder.clear();
   }
-  if (folder.empty() || folder == "Error" || ::access(ToNativePath(folder).c_str(), W_OK) != 0) folder = TempFolder();
+  if (folder.empty() || folder == "Error" || ::access(ToNativePath(folder).c_str(), W_OK) != 0)
+    folder = PrivateTempFolder();
   return folder;
 }
 

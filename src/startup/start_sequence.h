@@ -15,7 +15,8 @@ namespace ludora {
 
 // The first usable place the extraction options name (Windows folder, temporary folder, the
 // publication's folder, its own folder, created when missing); a place that cannot be written
-// to (a read-only medium) and no choice at all give the temporary folder.
+// to (a read-only medium) and no choice at all give the temporary folder. The temporary folder
+// is the run's private folder in it (PrivateTempFolder), or "" when that cannot be made.
 std::string ChooseExtractionFolder(const PublicationSettings& settings, const std::string& publicationFile);
 
 // The page the publication starts on: the screen saver's configuration mode starts on the

@@ -19,7 +19,7 @@ const SubCommand kCommands[] = {
      "pack FOLDER OUT [--player EXE] [--store] [--mode N] [--single-instance] [--splash NAME]"},
     {"list", ludora::tool::List, "list FILE"},
     {"extract", ludora::tool::Extract, "extract FILE NAME DEST"},
-    {"execute", ludora::tool::Execute, "execute NAME LINE...   (lines for a running publication)"},
+    {"execute", ludora::tool::Execute, "execute [--timeout S] NAME LINE...   (lines for a running publication)"},
     {"dump", ludora::tool::Dump, "dump [--pages] FILE"},
     {"check", ludora::tool::Check, "check FILE"},
     {"render", ludora::tool::Render, "render FILE PAGE OUT.png [--display] [--timeout SECONDS]   (a page as PNG)"},

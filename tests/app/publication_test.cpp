@@ -4,7 +4,15 @@
 // changes, errors).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <regex>
 
@@ -62,6 +70,66 @@ Played PlayFile(const TempDir& dir, const std::string& file, const PlayOptions& 
 
 const std::string kHeader = "TITLE=Test\nBUILD=1\n";
 
+// A program of someone else, listening before the player starts: it accepts every connection,
+// keeps what it receives and never answers. With uid, it runs as that user (root only).
+class Listener {
+ public:
+  explicit Listener(const std::string& path, std::optional<uid_t> uid = std::nullopt) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      path.copy(addr.sun_path, path.size());
+      ::unlink(path.c_str());
+      if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(1);
+      ::chmod(path.c_str(), 0777);
+      if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0)) ::_exit(1);
+      if (::listen(s, 8) != 0) ::_exit(1);
+      if (::write(fds[1], "!", 1) != 1) ::_exit(1);
+      for (;;) {
+        int c = ::accept(s, nullptr, nullptr);
+        if (c < 0) continue;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(c, buf, sizeof buf)) > 0)
+          if (::write(fds[1], buf, static_cast<std::size_t>(n)) != n) ::_exit(1);
+        ::close(c);
+      }
+    }
+    ::close(fds[1]);
+    fd_ = fds[0];
+    char c = 0;
+    ready_ = ::read(fd_, &c, 1) == 1 && c == '!';
+    ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+  }
+  ~Listener() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ready() const { return ready_; }
+  std::string Received() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd_, buf, sizeof buf)) > 0) received_.append(buf, static_cast<std::size_t>(n));
+    return received_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  bool ready_ = false;
+  std::string received_;
+};
+
+std::string Quoted(const std::string& script) { return "'" + std::regex_replace(script, std::regex("'"), "'\\''") + "'"; }
+
 }  // namespace
 
 TEST(Publication, APageOfAHundredThousandObjectsPlays) {
@@ -114,9 +182,17 @@ TEST(Publication, SecondStartHandsItsCommandLineToTheFirst) {
                               "NEWPAGE=Un\n"
                               "PGENTERACTION=SetVar \"[Score]\" \"42\"\n",
                           pack);
-  // A copy that died without closing its socket does not stop the next start.
-  std::string socket = dir.path() + "/ludora-" + std::to_string(::getuid()) + "-DEZADA5";
-  WriteFileBytes(socket, "");
+  // A copy that died (killed) without closing its socket does not stop the next start.
+  std::string socket = dir.path() + "/ludora-DEZADA5";
+  {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    socket.copy(addr.sun_path, socket.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::listen(fd, 1);
+    ::close(fd);
+  }
   std::string env = "cd " + dir.path() + " && export TMPDIR=" + dir.path() + " QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" +
                     dir.path() + " LUDORA_DIALOG_ANSWERS=; ";
   std::string player = BinaryDir() + "/bin/DEZada5 /R " + file;
@@ -205,5 +281,122 @@ TEST(Publication, EscapeEndsEndlessLoopsAlsoUnderASuspension) {
     RunCommand("cd " + dir.path() + " && env -u QT_QPA_PLATFORM timeout 60 xvfb-run -a -s '-screen 0 800x600x24' bash run.sh 2>&1",
                &out);
     EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+  }
+}
+
+TEST(Publication, CommandLinesAndScriptLinesReachNoOtherListener) {
+  TempDir dir;
+  PackOptions pack;
+  pack.singleInstance = true;
+  std::string file = Pack(dir, kHeader + "NEWPAGE=Un\nPGENTERACTION=SetVar \"[Score]\" \"42\"\n", pack);
+  std::string env = "cd " + dir.path() + " && export TMPDIR=" + dir.path() + " QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" +
+                    dir.path() + " LUDORA_DIALOG_ANSWERS=; ";
+  std::string tool = std::string(BinaryDir()) + "/bin/ludora-tool execute ";
+  std::string out;
+  // Someone listening first at the socket's shared place of older versions hears nothing.
+  Listener shared(dir.path() + "/ludora-" + std::to_string(::getuid()) + "-DEZADA5");
+  ASSERT_TRUE(shared.ready());
+  int status = RunCommand("bash -c " + Quoted(env + "timeout 20 " + tool + "DEZada5 '[Score]'") + " 2>&1", &out);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("no running publication named DEZada5"), std::string::npos) << out;
+  // A listener of the same user that never answers: execute gives up after its time-out.
+  {
+    Listener mute(dir.path() + "/ludora-DEZADA5");
+    ASSERT_TRUE(mute.ready());
+    out.clear();
+    status = RunCommand("bash -c " + Quoted(env + "timeout 20 " + tool + "--timeout 0.5 DEZada5 '[Score]'") + " 2>&1", &out);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("did not answer within 0.5 s"), std::string::npos) << out;
+    EXPECT_EQ(mute.Received(), std::string("X[Score]", 9));
+  }
+  if (::geteuid() == 0) {
+    // Another user listening first in the user's own place (only root can put it there): nothing
+    // is sent to it, neither by execute nor by a start of the publication, which plays.
+    Listener other(dir.path() + "/ludora-DEZADA5", 65534);
+    ASSERT_TRUE(other.ready());
+    out.clear();
+    status = RunCommand("bash -c " + Quoted(env + "timeout 20 " + tool + "DEZada5 'Exit \"\" \"\"'") + " 2>&1", &out);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("belongs to another user"), std::string::npos) << out;
+    std::string script = env + "LUDORA_TRACE=" + dir.file("trace") + " timeout 30 " + BinaryDir() + "/bin/DEZada5 /R " +
+                         file + " & p=$!; for i in $(seq 100); do grep -q Score " + dir.file("trace") +
+                         " 2>/dev/null && break; sleep 0.1; done; " + tool + "DEZada5 '[Score]'; " + tool +
+                         "DEZada5 'Exit \"\" \"\"'; wait $p; echo status=$?";
+    out.clear();
+    RunCommand("bash -c " + Quoted(script) + " 2>&1", &out);
+    EXPECT_NE(out.find("42\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+    EXPECT_EQ(other.Received(), "");
+  }
+  EXPECT_EQ(shared.Received(), "");
+}
+
+TEST(Publication, TerminationSignalsCloseAsTheSystemDoes) {
+  for (const char* signal : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("tmp"));
+    PackOptions pack;
+    pack.splashName = "splash.bmp";
+    std::vector<PackEntry> entries{
+        {"splash.bmp", 3, "not much of a picture", true},
+        {"RUNTIME.PUB", 1,
+         tool::SourceToPublicationText(kHeader +
+                                       "SHUTDOWNACTION=SetVar \"[Source]\" \"[ShutdownSource]\"\n"
+                                       "NEWPAGE=Un\nPGENTERACTION=SetVar \"[Ready]\" \"1\"\n"
+                                       "PGEXITACTION=SetVar \"[Left]\" \"1\"\n"),
+         false}};
+    WriteFileBytes(dir.file("pub.pub"), BuildContainer(entries, pack));
+    std::string script = "cd " + dir.path() + " && export TMPDIR=" + dir.file("tmp") +
+                         " QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + dir.path() + " LUDORA_DIALOG_ANSWERS= LUDORA_TRACE=" +
+                         dir.file("trace") + "; timeout 30 " + BinaryDir() + "/bin/DEZada5 /R " + dir.file("pub.pub") +
+                         " & p=$!; for i in $(seq 100); do grep -q Ready " + dir.file("trace") +
+                         " 2>/dev/null && break; sleep 0.1; done; find tmp -type f; kill -" + signal + " $p; wait $p; echo status=$?";
+    std::string out;
+    RunCommand("bash -c " + Quoted(script) + " 2>&1", &out);
+    Played p;
+    p.trace = ReadFileBytes(dir.file("trace"));
+    EXPECT_NE(out.find("/splash.bmp"), std::string::npos) << out;  // extracted while it ran
+    EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+    EXPECT_EQ(p.Var("Source"), "Windows");
+    EXPECT_EQ(p.Var("Left"), "1");
+    // The extracted files went, and so did the run's private folder.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp"))) << out;
+  }
+}
+
+TEST(Publication, AnEscapeTapDuringASuspensionIsNeverLost) {
+  // A real X server: the tap is a press and a release at once, sent while the script holds a
+  // suspension (no event handled), the first time in a loop, the second time in a Delay. The
+  // window closes: the run stops after the line that follows the look for Escape.
+  if (RunCommand("command -v xvfb-run xdotool evilwm >/dev/null") != 0) GTEST_SKIP() << "no Xvfb here";
+  const char* holds[] = {
+      "  While \"[Tapped]\" \"<>\" \"True\"\n    FileExists \"tapped\" \"[Tapped]\"\n  ENDWHILE\n"
+      "  While \"[GiveUp]\" \"<>\" \"True\"\n    FileExists \"giveup\" \"[GiveUp]\"\n  ENDWHILE\n",
+      "  Delay \"2500\"\n",
+  };
+  for (const char* hold : holds) {
+    SCOPED_TRACE(hold);
+    TempDir dir;
+    std::string file = Pack(dir,
+                            kHeader + "STARTUPACTION=\n  Suspend \"Yes\"\n  FileWrite \"started\" \"ALL\" \"1\"\n" + hold +
+                                "  SetVar \"[Next]\" \"1\"\n  SetVar \"[Finished]\" \"1\"\n  Suspend \"No\"\n  Exit \"\" \"\"\n"
+                                "NEWPAGE=Un\n",
+                            {});
+    WriteFileBytes(dir.file("run.sh"),
+                   "evilwm -fn fixed >/dev/null 2>&1 &\nsleep 0.3\n"
+                   "LUDORA_TRACE=" + dir.file("trace") + " LUDORA_DIALOG_ANSWERS= timeout 20 " + BinaryDir() +
+                   "/bin/DEZada5 /R " + file + " 2>/dev/null &\n"
+                   "pid=$!\ntimeout 15 xdotool search --sync --onlyvisible --name '^Test$' >/dev/null\n"
+                   "for i in $(seq 100); do [ -e started ] && break; sleep 0.1; done\nsleep 0.5\n"
+                   "xdotool key --delay 0 Escape\ntouch tapped\nsleep 1.5\ntouch giveup\n"
+                   "wait $pid\necho status=$?\n");
+    std::string out;
+    RunCommand("cd " + dir.path() + " && env -u QT_QPA_PLATFORM timeout 60 xvfb-run -a -s '-screen 0 800x600x24' bash run.sh 2>&1",
+               &out);
+    Played p;
+    p.trace = ReadFileBytes(dir.file("trace"));
+    EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+    EXPECT_FALSE(p.Var("Finished")) << "the tap was lost";
   }
 }

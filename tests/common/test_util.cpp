@@ -1,6 +1,11 @@
 #include "common/test_util.h"
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +51,53 @@ int RunCommand(const std::string& command, std::string* out) {
     if (out) out->append(buf, n);
   int status = ::pclose(p);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// Forks a child that tells the parent it starts (one byte on a pipe), runs write() and ends.
+pid_t StartWriter(const std::function<void()>& write) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::close(fds[0]);
+    char c = 1;
+    if (::write(fds[1], &c, 1) != 1) ::_exit(3);
+    write();
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  char c;
+  if (::read(fds[0], &c, 1) != 1) c = 0;
+  ::close(fds[0]);
+  return pid;
+}
+
+}  // namespace
+
+int KillDuringWrites(int rounds, const std::function<void()>& prepare, const std::function<void()>& write,
+                     const std::function<void(int round)>& check) {
+  using Clock = std::chrono::steady_clock;
+  // One whole run gives the span over which the kills are spread.
+  prepare();
+  auto start = Clock::now();
+  pid_t pid = StartWriter(write);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  auto whole = Clock::now() - start;
+  int interrupted = 0;
+  for (int round = 0; round < rounds; ++round) {
+    prepare();
+    pid = StartWriter(write);
+    std::this_thread::sleep_for(whole * (round + 1) / (rounds + 1) * 5 / 4);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) ++interrupted;
+    check(round);
+  }
+  return interrupted;
 }
 
 std::string SourceDir() { return LUDORA_SOURCE_DIR; }

@@ -1,6 +1,7 @@
 // Small helpers shared by the tests: temporary folders and whole-file reads and writes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,13 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view data);
 // Runs a shell command, returns its exit status; standard output goes to *out when given.
 int RunCommand(const std::string& command, std::string* out = nullptr);
+// Kills a writer in the middle of its work, again and again. Each round runs prepare(), then
+// write() in a child process that is killed with SIGKILL at a different moment of its run (the
+// moments spread over a little more than one whole run, measured first), then check(round) in
+// this process. Returns the number of rounds whose kill came before the child ended.
+int KillDuringWrites(int rounds, const std::function<void()>& prepare, const std::function<void()>& write,
+                     const std::function<void(int round)>& check);
+
 std::string SourceDir();  // the project's source folder
 std::string BinaryDir();  // the build folder
 

@@ -85,6 +85,44 @@ TEST_F(DataTest, FileWriteKeepsModeAndLinksAndLeavesNoTemporaryFiles) {
     EXPECT_EQ(entry.path().filename().string().find("ludora-"), std::string::npos) << entry.path();
 }
 
+TEST_F(DataTest, AWriterKilledMidWriteLeavesTheOldOrTheNewFileWhole) {
+  // A value big enough that writing it takes a while; "|" stays as it is in the lines.
+  std::string big(24 << 20, 'x');
+  for (std::size_t i = 4096; i < big.size(); i += 4096) big[i] = ';';
+  Set("big", big);
+  struct Case {
+    const char* line;
+    const char* before;  // nullptr: no file yet
+    std::string after;
+  } cases[] = {
+      {"FileWrite \"f.txt\" \"ALL\" \"[big]\"", nullptr, big},
+      {"FileWrite \"f.txt\" \"APPEND\" \"[big]\"", nullptr, big},
+      {"FileWrite \"f.txt\" \"2\" \"[big]\"", nullptr, "\r\n" + big},
+      {"FileWrite \"f.txt\" \"ALL\" \"[big]\"", "old\r\ntext", big},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    int killed = KillDuringWrites(
+        8,
+        [&] {
+          std::filesystem::remove(file("f.txt"));
+          if (c.before) Write("f.txt", c.before);
+        },
+        [&] { Run({c.line}); },
+        [&](int round) {
+          bool exists = std::filesystem::exists(file("f.txt"));
+          if (!exists) {
+            EXPECT_EQ(c.before, nullptr) << "round " << round;
+            return;
+          }
+          std::string now = Read("f.txt");
+          bool whole = now == c.after || (c.before && now == c.before);
+          EXPECT_TRUE(whole) << "round " << round << ": " << now.size() << " bytes";
+        });
+    EXPECT_GT(killed, 0);
+  }
+}
+
 TEST_F(DataTest, BusyFilesAreTriedElevenTimesAndLeftIntact) {
   Write("busy.txt", "keep\r\nme");
   {

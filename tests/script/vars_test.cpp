@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/test_util.h"
 #include "fake_host.h"
 #include "script/messages.h"
@@ -214,4 +217,37 @@ TEST_F(VarsTest, SaveAndLoad) {
   EXPECT_EQ(Get("b"), "x");
   vars().LoadVariables(dir.file("missing.txt"));
   EXPECT_EQ(LastError(), "Impossible d'ouvrir le fichier " + dir.file("missing.txt"));
+}
+
+TEST_F(VarsTest, SaveVariablesKilledMidSaveLeavesTheOldOrTheNewFileWhole) {
+  ludora::test::TempDir dir;
+  std::string file = dir.file("vars.txt");
+  Set("n", "1");
+  vars().SaveVariables(file);
+  const std::string before = ludora::test::ReadFileBytes(file);
+  // Enough text that building and writing it takes a while.
+  for (int i = 0; i < 2000; ++i) vars().SetVariable("v" + std::to_string(i), std::string(8000, static_cast<char>('a' + i % 26)));
+  vars().SaveVariables(dir.file("whole.txt"));
+  const std::string after = ludora::test::ReadFileBytes(dir.file("whole.txt"));
+  ASSERT_GT(after.size(), 16000000u);
+  int killed = ludora::test::KillDuringWrites(
+      8, [&] { ludora::test::WriteFileBytes(file, before); }, [&] { vars().SaveVariables(file); },
+      [&](int round) {
+        std::string now = ludora::test::ReadFileBytes(file);
+        EXPECT_TRUE(now == before || now == after) << "round " << round << ": " << now.size() << " bytes";
+      });
+  EXPECT_GT(killed, 0);
+  // A link is followed as FileWrite follows it: the file it points to gets the text.
+  ASSERT_EQ(::symlink(file.c_str(), dir.file("link.txt").c_str()), 0);
+  vars().ClearAll();
+  Set("k", "2");
+  vars().SaveVariables(dir.file("link.txt"));
+  EXPECT_EQ(LastError(), "");
+  EXPECT_EQ(ludora::test::ReadFileBytes(file), "k=2\r\n");
+  struct stat st;
+  ASSERT_EQ(::lstat(dir.file("link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // A folder that does not exist: the file cannot be created, nothing else happens.
+  vars().SaveVariables(dir.file("nowhere/vars.txt"));
+  EXPECT_EQ(LastError(), "Impossible de cr\xE9" "er le fichier " + dir.file("nowhere/vars.txt"));
 }

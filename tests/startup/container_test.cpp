@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 
 #include "common/test_util.h"
 #include "platform/core/paths.h"
 #include "startup/container.h"
 #include "startup/container_writer.h"
+#include "startup/start_sequence.h"
 
 using namespace ludora;
 using test::ReadFileBytes;
@@ -299,6 +305,81 @@ TEST(Container, ExtractionNamingAndDeletionAtTheEnd) {
   EXPECT_TRUE(FileExistsNative(tmp.file("x/Cat.bmp")));
 }
 
+TEST(Container, NothingPutInTheSharedTemporaryFolderBeforehandIsUsedOrWrittenThrough) {
+  TempDir tmp;
+  TempDir shared;  // stands for the temporary folder that every user can write to
+  ::setenv("TMPDIR", shared.path().c_str(), 1);
+  // Another user was there first, under the names of the entries: a picture of their own and a
+  // link to a file of the player's user.
+  WriteFileBytes(shared.file("Cat.bmp"), "planted picture");
+  WriteFileBytes(tmp.file("mine.wav"), "the user's own file");
+  ASSERT_EQ(::symlink(tmp.file("mine.wav").c_str(), shared.file("snd.wav").c_str()), 0);
+  ASSERT_EQ(::symlink(tmp.file("created").c_str(), shared.file("dup.txt").c_str()), 0);
+  std::string pub = SampleFile(tmp);
+  PublicationSettings s;
+  s.extractOp = kExtractTempFolder | kExtractDeleteAtEnd;
+  std::string folder = ChooseExtractionFolder(s, pub);
+  // A fresh folder of this run alone, inside the temporary folder.
+  ASSERT_FALSE(folder.empty());
+  EXPECT_NE(IncludeTrailingPathDelimiter(folder), IncludeTrailingPathDelimiter(shared.path()));
+  EXPECT_EQ(ExtractFilePath(ExcludeTrailingPathDelimiter(folder)), IncludeTrailingPathDelimiter(shared.path()));
+  struct stat st;
+  ASSERT_EQ(::lstat(ToNativePath(folder).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A folder that cannot be written to falls back to the same private folder.
+  PublicationSettings own;
+  own.extractOp = kExtractOwnFolder;
+  own.extractDir = "/proc/no/such/folder";
+  EXPECT_EQ(ChooseExtractionFolder(own, pub), folder);
+
+  Container c;
+  ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
+  c.SetExtractionFolder(folder);
+  c.SetExtractOptions(s.extractOp);
+  for (const char* name : {"C:\\Author\\pics\\Cat.bmp", "C:\\Author\\snd.wav", "C:\\Author\\dup.txt"}) {
+    SCOPED_TRACE(name);
+    Container::Resolved r = c.ResolveFile(name);
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(ExtractFilePath(r.path), IncludeTrailingPathDelimiter(folder));
+  }
+  EXPECT_EQ(ReadFileBytes(ToNativePath(c.ResolveFile("C:\\Author\\pics\\Cat.bmp").path)), "BM-cat-picture");
+  EXPECT_EQ(ReadFileBytes(ToNativePath(c.ResolveFile("C:\\Author\\snd.wav").path)), "RIFF-stored");
+  EXPECT_EQ(ReadFileBytes(tmp.file("mine.wav")), "the user's own file");
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("created")));
+  EXPECT_EQ(ReadFileBytes(shared.file("Cat.bmp")), "planted picture");
+  // Inside the private folder a file already there is used as it is (the second resolution).
+  EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\snd.wav"), false).result, kExtractAlreadyThere);
+  // The end of the run takes the files and the folder away.
+  c.CloseContainer(true);
+  EXPECT_FALSE(std::filesystem::exists(ToNativePath(folder)));
+  ::unsetenv("TMPDIR");
+}
+
+TEST(Container, ExtractionNeverWritesThroughALinkNorKeepsAFileCutShort) {
+  TempDir tmp;
+  std::string pub = SampleFile(tmp);
+  std::filesystem::create_directory(tmp.file("x"));
+  ASSERT_EQ(::symlink(tmp.file("elsewhere").c_str(), tmp.file("x/Cat.bmp").c_str()), 0);
+  Container c;
+  ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
+  c.SetExtractionFolder(tmp.file("x"));
+  // A link pointing nowhere: not followed, not replaced; the extraction fails.
+  EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\pics\\Cat.bmp"), false).result, kExtractFailed);
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("elsewhere")));
+  // No folder at all: nothing is written (never into the current folder).
+  c.SetExtractionFolder("");
+  EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\snd.wav"), false).result, kExtractFailed);
+  EXPECT_FALSE(std::filesystem::exists("snd.wav"));
+  c.SetExtractionFolder(tmp.file("x"));
+  EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\snd.wav"), false).result, kExtractDone);
+  // Only the extracted files are left: no temporary file beside them.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.file("x"))) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Cat.bmp", "snd.wav"}));
+}
+
 TEST(Container, ReadEntryBytesAndExtractToFile) {
   TempDir tmp;
   Container c;
@@ -330,6 +411,23 @@ TEST(Container, ReadEntryBytesAndExtractToFile) {
   EXPECT_FALSE(FileExistsNative(tmp.file("none")));
   EXPECT_EQ(c.ExtractToFile("missing", tmp.file("empty"), true), "");
   EXPECT_EQ(ReadFileBytes(tmp.file("empty")), "");
+  // A link is followed as FileWrite follows it: the file it points to gets the contents, keeps
+  // its permissions, and the link stays; a link pointing nowhere is refused.
+  WriteFileBytes(tmp.file("real.bmp"), "old");
+  ::chmod(tmp.file("real.bmp").c_str(), 0640);
+  ASSERT_EQ(::symlink("real.bmp", tmp.file("link.bmp").c_str()), 0);
+  EXPECT_EQ(c.ExtractToFile("C:\\Author\\pics\\Cat.bmp", tmp.file("link.bmp"), false), "");
+  struct stat st;
+  ASSERT_EQ(::lstat(tmp.file("link.bmp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFileBytes(tmp.file("real.bmp")), "BM-cat-picture");
+  ASSERT_EQ(::stat(tmp.file("real.bmp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  ASSERT_EQ(::symlink("nowhere", tmp.file("dangling").c_str()), 0);
+  EXPECT_NE(c.ExtractToFile("C:\\Author\\pics\\Cat.bmp", tmp.file("dangling"), false), "");
+  EXPECT_FALSE(std::filesystem::exists(tmp.file("nowhere")));
+  ASSERT_EQ(::lstat(tmp.file("dangling").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(Container, ResolveFileOrder) {

@@ -54,6 +54,20 @@ TEST(Tool, PackListExtractRoundTripByteForByte) {
   EXPECT_EQ(ReadFileBytes(dir.file("app")).substr(0, 12345), std::string(12345, 'P'));
   ToolRun("extract " + dir.file("app") + " pics/logo.bin " + dir.file("logo2.out"), &rc);
   EXPECT_EQ(ReadFileBytes(dir.file("logo2.out")), binary);
+  // A link at the destination is followed: the file it points to gets the contents, the link
+  // stays; a link pointing nowhere is refused and left as it is.
+  WriteFileBytes(dir.file("target.bin"), "old");
+  std::filesystem::create_symlink("target.bin", dir.file("link.bin"));
+  ToolRun("extract " + dir.file("app") + " pics/logo.bin " + dir.file("link.bin"), &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.bin")));
+  EXPECT_EQ(ReadFileBytes(dir.file("target.bin")), binary);
+  std::filesystem::create_symlink("nowhere", dir.file("dangling"));
+  std::string out = ToolRun("extract " + dir.file("app") + " pics/logo.bin " + dir.file("dangling"), &rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(out.find("dangling"), std::string::npos) << out;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("dangling")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
 }
 
 TEST(Tool, ClearFailures) {

@@ -1,8 +1,10 @@
 // The registry of the player: typed values (string, 32-bit integer, raw bytes) under keys of six
 // roots and the current user's, kept in one text file under the user's configuration folder.
 // Key and value names are matched without regard to case; the first spelling is kept.
-// Every operation reads the file afresh under a lock and writes it back whole through a
-// temporary file, so several running publications share it safely.
+// Each process keeps the store it read in memory and reads the file again only when another
+// process replaced it; every operation holds a lock file, and every write rewrites the whole
+// file through a temporary file renamed into place, so several running publications share it
+// safely and a write is never seen in part.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "platform/core/system_folders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,6 +44,55 @@ std::string SystemFolder() { return Folder(DataFolder()); }
 std::string TempFolder() {
   std::string t = Env("TMPDIR");
   return Folder(t.empty() ? "/tmp" : t);
+}
+
+namespace {
+
+// The private folder of the process, as the system names it ("" until made).
+struct PrivateFolder {
+  std::string native;
+  pid_t owner = 0;
+  ~PrivateFolder() {
+    if (!native.empty() && owner == ::getpid()) ::rmdir(native.c_str());
+  }
+};
+PrivateFolder g_private;
+
+// Still the folder this process made: a real folder (no link), ours, closed to everybody else.
+bool StillPrivate(const std::string& native) {
+  struct stat st;
+  return ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::string PrivateTempFolder() {
+  // A child process (fork) makes its own.
+  if (g_private.native.empty() || g_private.owner != ::getpid() || !StillPrivate(g_private.native)) {
+    g_private.native.clear();
+    std::string tmp = Env("TMPDIR");
+    for (const std::string& base : {tmp.empty() ? std::string("/tmp") : tmp, Env("XDG_RUNTIME_DIR")}) {
+      if (base.empty()) continue;
+      std::string tmpl = base + (base.back() == '/' ? "" : "/") + "ludora-XXXXXX";
+      if (::mkdtemp(tmpl.data())) {
+        g_private.native = tmpl;
+        g_private.owner = ::getpid();
+        break;
+      }
+    }
+  }
+  return g_private.native.empty() ? std::string() : Folder(g_private.native);
+}
+
+bool IsPrivateTempFolder(const std::string& folder) {
+  return !g_private.native.empty() && g_private.owner == ::getpid() &&
+         IncludeTrailingPathDelimiter(folder) == Folder(g_private.native);
+}
+
+void RemovePrivateTempFolderIfEmpty() {
+  if (g_private.native.empty() || g_private.owner != ::getpid()) return;
+  if (::rmdir(g_private.native.c_str()) == 0) g_private.native.clear();
 }
 
 std::string DocumentsFolder() {
