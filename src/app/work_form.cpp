@@ -162,6 +162,9 @@ int TWorkForm::Create(bool replacing) {
   auto& backgrounds = navigator_->backgrounds();
   backgrounds = {pageList_->CreatePageBackground(pageList_->AddPage("", 0))};
 
+  // The publication's file, and every folder taken from it ([PubDir], the folder searched for
+  // loose files), is a full path however the command line or RunLudora named it.
+  if (!commandLine_.publicationFile.empty()) commandLine_.publicationFile = ExpandFileName(commandLine_.publicationFile);
   const std::string& file = commandLine_.publicationFile;
   container_.SetPublicationFolder(ExtractFilePath(file));
   int code = container_.OpenContainer(file, replacing);

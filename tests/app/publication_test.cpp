@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <QImage>
+#include <filesystem>
 #include <regex>
 
 #include "common/test_util.h"
@@ -34,6 +36,7 @@ struct Played {
 struct PlayOptions {
   std::string args;
   std::string answers;  // LUDORA_DIALOG_ANSWERS
+  std::string drive;    // lines for the test driver (LUDORA_DRIVE), none when empty
 };
 
 PlayOptions WithAnswers(std::string answers) {
@@ -49,9 +52,15 @@ std::string Pack(const TempDir& dir, const std::string& source, const PackOption
   return file;
 }
 
+// file: as the command line names it, from dir.
 Played PlayFile(const TempDir& dir, const std::string& file, const PlayOptions& o = {}) {
   Played p;
-  std::string cmd = "cd " + dir.path() + " && QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS='" + o.answers +
+  std::string drive;
+  if (!o.drive.empty()) {
+    WriteFileBytes(dir.file("drive"), o.drive);
+    drive = " LUDORA_DRIVE=" + dir.file("drive");
+  }
+  std::string cmd = "cd " + dir.path() + " &&" + drive + " QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS='" + o.answers +
                     "' LUDORA_TRACE=" + dir.file("trace") + " LUDORA_REGISTRY=" + dir.file("registry") +
                     " XDG_RUNTIME_DIR=" + dir.path() + " timeout 30 " + BinaryDir() + "/bin/DEZada5 /R " + file +
                     " " + o.args + " 2>&1";
@@ -87,6 +96,30 @@ TEST(Publication, StartFailures) {
   p = PlayFile(dir, dir.file("missing.pub"));
   EXPECT_NE(p.status, 0);
   EXPECT_NE(p.output.find("Ce n'est pas une application ! Essayez un autre fichier EXE."), std::string::npos);
+}
+
+TEST(Publication, RelativePathGivesFullFolders) {
+  TempDir dir;
+  // A loose picture in a subfolder beside the publication, named by the author's own path.
+  QImage red(8, 8, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  std::filesystem::create_directories(dir.file("images"));
+  ASSERT_TRUE(red.save(QString::fromStdString(dir.file("images/loose.png"))));
+  Pack(dir, kHeader + "SCREENWIDTH=64\nSCREENHEIGHT=48\nNEWPAGE=Un\nPAGECOLOR=0\n"
+                      "PGENTERACTION=\n  SetVar \"[Dir]\" \"[PubDir]\"\n  FileWrite \"donnees.txt\" \"1\" \"x\"\n"
+                      "OBJECTTYPE=4\nNAME=Image\nX=0\nY=0\nW=64\nH=48\nLINEWIDTH=0\nPICTSTYLE=1\n"
+                      "FILENAME=C:\\Auteur\\images\\loose.png\n",
+       {});
+  PlayOptions o;
+  o.drive = "render " + dir.file("page.png") + "\n";
+  Played p = PlayFile(dir, "pub.pub", o);  // named from its own folder
+  EXPECT_EQ(p.status, 0) << p.output;
+  const std::string folder = std::filesystem::canonical(dir.path()).string() + "/";
+  EXPECT_EQ(p.Var("Dir"), folder);
+  EXPECT_EQ(ReadFileBytes(dir.file("donnees.txt")), "x");
+  QImage page(QString::fromStdString(dir.file("page.png")));
+  ASSERT_FALSE(page.isNull()) << p.output;
+  EXPECT_EQ(page.pixelColor(32, 24), QColor(255, 0, 0));  // the loose picture was found
 }
 
 TEST(Publication, SecondStartHandsItsCommandLineToTheFirst) {
