@@ -330,9 +330,21 @@ void TWorkForm::ShowAtStart() {
   ApplyWindowStyle(*this, *scroll_, *pageList_, pub_.settings, pub_.mainMenu && !pub_.mainMenu->items.empty());
   if (pub_.settings.windowStyle == 2) ApplyWindowShape(*this, pub_.settings);
   if (tray_ && pub_.settings.startupAction.empty()) return;  // tray publications start hidden
-  const int style = pub_.settings.windowStyle;
-  if (style == 1) showFullScreen();
+  // Full screen: the geometry is the monitor's already; a window manager is asked for the
+  // full-screen state as well, so that it keeps panels and frames away.
+  if (pub_.settings.windowStyle == 1) showFullScreen();
   else show();
+  // Kiosks run without a window manager, where nothing else gives the shown window the keyboard.
+  raise();
+  activateWindow();
+  // A window shown again with other flags (RunLudora) keeps its place as Qt's focus window while
+  // Qt no longer counts it active, and the window system's activation then changes nothing.
+  if (QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow()) {
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(this);
+    QT_WARNING_POP
+  }
 }
 
 void TWorkForm::showEvent(QShowEvent* e) {
@@ -572,8 +584,12 @@ void TWorkForm::ReplacePublication(const std::string& path, bool clearVars, bool
   } else {
     pageList_->show();
     ShowAtStart();
-    if (isVisible()) QMetaObject::invokeMethod(this, [this] { FirstPaint(); }, Qt::QueuedConnection);
-    firstPaintDone_ = isVisible();
+    // A window that was hidden for its new flags had its show event, which asked for the first
+    // paint already.
+    if (isVisible() && !firstPaintDone_) {
+      firstPaintDone_ = true;
+      QMetaObject::invokeMethod(this, [this] { FirstPaint(); }, Qt::QueuedConnection);
+    }
   }
   replacing_ = false;
   chainOptions_ = 0;
