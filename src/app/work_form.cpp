@@ -24,6 +24,7 @@
 #include "app/menus.h"
 #include "app/object_lookup.h"
 #include "app/page_navigator.h"
+#include "app/start_messages.h"
 #include "app/window_style.h"
 #include "app/window_variables.h"
 #include "objects/base/kind_commands.h"
@@ -171,6 +172,8 @@ int TWorkForm::Create(bool replacing) {
   if (code == kContainerSecondInstance) return -1;
 
   std::unique_ptr<QSplashScreen> splash;
+  std::string failure;  // why the publication cannot be read, for standard error
+  if (code != kContainerOk) failure = OpenFailureReason(file, code);
   if (code == kContainerOk) {
     if (!container_.header().splashName.empty()) {
       container_.SetExtractionFolder(TempFolder());
@@ -182,7 +185,7 @@ int TWorkForm::Create(bool replacing) {
         QApplication::processEvents();
       }
     }
-    code = ReadPublication(splash.get());
+    code = ReadPublication(splash.get(), failure);
   }
   if (code != kContainerOk) {
     splash.reset();
@@ -191,10 +194,11 @@ int TWorkForm::Create(bool replacing) {
       if (!(chainOptions_ & 2)) engine_->vars().ClearAll();
       QApplication::processEvents();
     }
-    std::string text = ReadFailureText(code);
+    // The box says only that the resources cannot be read; the cause goes to standard error.
+    std::fprintf(stderr, "%s: %s: %s\n", AnsiToUtf8(ExecutableBaseName(commandLine_.executable)).c_str(),
+                 AnsiToUtf8(file).c_str(), failure.c_str());
     std::string title = pub_.settings.title.empty() ? ExecutableBaseName(commandLine_.executable) : pub_.settings.title;
-    std::fprintf(stderr, "%s: %s\n", AnsiToUtf8(title).c_str(), AnsiToUtf8(text).c_str());
-    ShowQuery(title, text, "OK", "", DialogStyle{});
+    ShowStartFailure(title, ReadFailureText(code));
     return 1;
   }
   const PublicationSettings& s = pub_.settings;
@@ -277,16 +281,17 @@ void TWorkForm::LoadCursors() {
   pageList_->setCursor(cursors_[2]);
 }
 
-int TWorkForm::ReadPublication(QSplashScreen* splash) {
+int TWorkForm::ReadPublication(QSplashScreen* splash, std::string& failure) {
   ReadOptions options;
   options.screenSaverMode = commandLine_.screenSaverMode;
   SplashProgress progress(splash);
   if (splash) options.progress = &progress;
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool hasText = container_.FindEntry(kPublicationTextName) != nullptr;
   ReadResult result = ReadPublicationFromContainer(container_, pub_, options, true);
   QApplication::restoreOverrideCursor();
   if (!result.loaded) {
-    if (!result.error.empty()) std::fprintf(stderr, "RUNTIME.PUB: %s\n", result.error.c_str());
+    failure = hasText ? std::string(kPublicationTextName) + ": " + result.error : result.error;
     return kContainerReadError;
   }
   BuildPages();

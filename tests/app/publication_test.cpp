@@ -52,8 +52,8 @@ std::string Pack(const TempDir& dir, const std::string& source, const PackOption
   return file;
 }
 
-// file: as the command line names it, from dir.
-Played PlayFile(const TempDir& dir, const std::string& file, const PlayOptions& o = {}) {
+// The generic player with these arguments, from dir.
+Played PlayArgs(const TempDir& dir, const std::string& args, const PlayOptions& o = {}) {
   Played p;
   std::string drive;
   if (!o.drive.empty()) {
@@ -62,40 +62,60 @@ Played PlayFile(const TempDir& dir, const std::string& file, const PlayOptions& 
   }
   std::string cmd = "cd " + dir.path() + " &&" + drive + " QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS='" + o.answers +
                     "' LUDORA_TRACE=" + dir.file("trace") + " LUDORA_REGISTRY=" + dir.file("registry") +
-                    " XDG_RUNTIME_DIR=" + dir.path() + " timeout 30 " + BinaryDir() + "/bin/DEZada5 /R " + file +
-                    " " + o.args + " 2>&1";
+                    " XDG_RUNTIME_DIR=" + dir.path() + " timeout 30 " + BinaryDir() + "/bin/DEZada5 " + args + " 2>&1";
   p.status = RunCommand(cmd, &p.output);
   p.trace = ReadFileBytes(dir.file("trace"));
   return p;
+}
+
+// file: as the command line names it, from dir.
+Played PlayFile(const TempDir& dir, const std::string& file, const PlayOptions& o = {}) {
+  return PlayArgs(dir, "/R " + file + " " + o.args, o);
 }
 
 const std::string kHeader = "TITLE=Test\nBUILD=1\n";
 
 }  // namespace
 
-TEST(Publication, StartFailures) {
+TEST(Publication, StartFailuresShowTheBoxAndNameTheCause) {
   TempDir dir;
-  // No BUILD= line.
-  Played p = PlayFile(dir, Pack(dir, "TITLE=Sans build\nNEWPAGE=Un\n", {}));
-  EXPECT_NE(p.status, 0);
-  EXPECT_NE(p.output.find("Impossible d'acc\xC3\xA9" "der \xC3\xA0 des donn\xC3\xA9" "es de ressources."), std::string::npos)
-      << p.output;
-  // A damaged container.
   std::string good = ReadFileBytes(Pack(dir, kHeader + "NEWPAGE=Un\n", {}));
-  WriteFileBytes(dir.file("bad.pub"), good.substr(0, good.size() / 2) + "junk" + good.substr(good.size() / 2 + 4));
-  p = PlayFile(dir, dir.file("bad.pub"));
-  EXPECT_NE(p.status, 0);
-  EXPECT_NE(p.output.find("Le fichier est peut-\xC3\xAAtre endommag\xC3\xA9."), std::string::npos) << p.output;
-  // No publication text at all.
+  // Junk in the middle of the directory, which lies behind the entries.
+  std::string bad = good;
+  bad.replace(bad.size() - 40, 4, "junk");
+  WriteFileBytes(dir.file("bad.pub"), bad);
   std::vector<PackEntry> noText{{"pic.bmp", 0, "BM", true}};
   WriteFileBytes(dir.file("notext.pub"), BuildContainer(noText, {}));
-  p = PlayFile(dir, dir.file("notext.pub"));
-  EXPECT_NE(p.status, 0);
-  EXPECT_NE(p.output.find("Le fichier est peut-\xC3\xAAtre endommag\xC3\xA9."), std::string::npos) << p.output;
-  // The generic player without a file.
-  p = PlayFile(dir, dir.file("missing.pub"));
-  EXPECT_NE(p.status, 0);
-  EXPECT_NE(p.output.find("Ce n'est pas une application ! Essayez un autre fichier EXE."), std::string::npos);
+  WriteFileBytes(dir.file("notes.txt"), "plain text");
+  Pack(dir, "TITLE=Sans build\nNEWPAGE=Un\n", {});
+  const std::string unreadable = "Impossible d'acc\xC3\xA9" "der \xC3\xA0 des donn\xC3\xA9" "es de ressources.  "
+                                 "Erreur de lecture sur le disque ! Le fichier est peut-\xC3\xAAtre endommag\xC3\xA9.";
+  const std::string notApplication = "Ce n'est pas une application ! Essayez un autre fichier EXE.";
+  const std::string usage = "usage: DEZada5 /R FILE [/Kpage] [/B]";
+  const struct {
+    std::string args;
+    std::string box;    // the text of the box, as standard error shows it
+    std::string cause;  // the line before it
+  } cases[] = {
+      {"/R pub.pub", unreadable,
+       "DEZada5: " + dir.file("pub.pub") + ": RUNTIME.PUB: no BUILD= line (every publication text needs one, such as BUILD=1)"},
+      {"/R bad.pub", unreadable, "DEZada5: " + dir.file("bad.pub") + ": the publication's directory is damaged"},
+      {"/R notext.pub", unreadable, "DEZada5: " + dir.file("notext.pub") + ": no RUNTIME.PUB in the publication"},
+      {"/R notes.txt", unreadable,
+       "DEZada5: " + dir.file("notes.txt") + ": not a publication (it does not end with a publication container)"},
+      {"/R missing.pub", notApplication, "DEZada5: missing.pub: not found"},
+      {"/R " + dir.path(), notApplication, "DEZada5: " + dir.path() + ": is a folder, not a publication file"},
+      {"", notApplication, usage},
+      {"--help", notApplication, usage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    Played p = PlayArgs(dir, c.args);
+    EXPECT_EQ(p.status, 1);
+    std::size_t cause = p.output.find(c.cause);
+    EXPECT_NE(cause, std::string::npos) << p.output;
+    EXPECT_NE(p.output.find(": " + c.box + "\n", cause), std::string::npos) << p.output;
+  }
 }
 
 TEST(Publication, RelativePathGivesFullFolders) {
