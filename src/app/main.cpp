@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/driver.h"
 #include "app/start_messages.h"
@@ -18,6 +19,7 @@
 #include "platform/core/system_folders.h"
 #include "startup/command_line.h"
 #include "startup/container.h"
+#include "startup/start_sequence.h"
 
 using namespace ludora;
 
@@ -69,7 +71,16 @@ int main(int argc, char** argv) {
   CommandLine cl = ParseCommandLine(exe, params);
 
   if (cl.genericPlayer) {
-    if (cl.publicationFile.empty() || !FileExistsNative(ToNativePath(cl.publicationFile))) {
+    // The box of the original says nothing about the cause: standard error does.
+    const std::string self = AnsiToUtf8(ExtractFileName(exe));
+    if (cl.publicationFile.empty()) {
+      std::fprintf(stderr, "usage: %s /R FILE [/Kpage] [/B]   (plays the publication in FILE)\n", self.c_str());
+      ShowStartFailure(std::string(kGenericPlayerTitle), std::string(kNotAnApplicationText));
+      return 1;
+    }
+    if (!FileExistsNative(ToNativePath(cl.publicationFile))) {
+      std::fprintf(stderr, "%s: %s: %s\n", self.c_str(), AnsiToUtf8(cl.publicationFile).c_str(),
+                   OpenFailureReason(cl.publicationFile, kContainerReadError).c_str());
       ShowStartFailure(std::string(kGenericPlayerTitle), std::string(kNotAnApplicationText));
       return 1;
     }

@@ -55,14 +55,15 @@ MenuItemAction::MenuItemAction(const MenuItem& item, TWorkForm* form, QObject* p
     if (r.found) setIcon(QIcon(QString::fromStdString(AnsiToUtf8(ForwardSlashes(r.path)))));
   }
   if (item.items.empty()) connect(this, &QAction::triggered, this, &MenuItemAction::Clicked);
-  if (form) Refresh(form->engine().vars());
+  if (form) ExpandCaption(form->engine().vars());
 }
 
-void MenuItemAction::Refresh(Vars& vars) {
+void MenuItemAction::ExpandCaption(Vars& vars) {
   if (HasVariables(item_.caption)) setText(ToQString(vars.ExpandText(item_.caption, false, false)));
-  if (!item_.varName.empty() && isCheckable()) {
-    setChecked(IsTrueText(vars.GetVariableValue(item_.varName)));
-  }
+}
+
+void MenuItemAction::FollowVariable(Vars& vars) {
+  if (!item_.varName.empty() && isCheckable()) setChecked(IsTrueText(vars.GetVariableValue(item_.varName)));
 }
 
 void MenuItemAction::Clicked() {
@@ -86,7 +87,8 @@ void UpdateMenus(QWidget* menu, const std::string& variable, Vars& vars) {
       const MenuItem& m = item->item();
       bool bound = !m.varName.empty() && AnsiSameText(NormalizeVariableName(m.varName), variable);
       bool shows = HasVariables(m.caption) && AnsiFindText(m.caption, std::string_view(variable).substr(1, variable.size() - 2)) != std::string_view::npos;
-      if (bound || shows) item->Refresh(vars);
+      if (shows) item->ExpandCaption(vars);
+      if (bound) item->FollowVariable(vars);
     }
     if (a->menu()) UpdateMenus(a->menu(), variable, vars);
   }

@@ -21,8 +21,11 @@ class MenuItemAction : public QAction {
  public:
   MenuItemAction(const MenuItem& item, TWorkForm* form, QObject* parent);
   const MenuItem& item() const { return item_; }
-  // Re-reads the caption (when it holds variables) and the check state (from MENUVAR=).
-  void Refresh(Vars& vars);
+  // The caption again from its text, when it holds variables.
+  void ExpandCaption(Vars& vars);
+  // The check state from the MENUVAR= variable read as a boolean. Only a change of the variable
+  // calls it: until then the item keeps the state of its MENUSTATE=.
+  void FollowVariable(Vars& vars);
   void Clicked();
 
  private:

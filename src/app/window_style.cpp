@@ -102,7 +102,11 @@ void ApplyWindowStyle(QMainWindow& w, QScrollArea& scroll, QWidget& pageArea, co
     scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
-  if (s.windowStyle == 3) {
+  if (s.windowStyle == 1) {
+    // The whole monitor at its origin, set here as well: without a window manager nobody acts
+    // on the full-screen state.
+    w.setGeometry(screen ? screen->geometry() : QRect(0, 0, 1024, 768));
+  } else if (s.windowStyle == 3) {
     w.setGeometry(work);
   } else if (s.windowStyle == 0 || s.windowStyle == 2) {
     // A publication without a main menu has no menu bar (asking QMainWindow for one would make it).

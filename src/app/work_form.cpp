@@ -24,6 +24,7 @@
 #include "app/menus.h"
 #include "app/object_lookup.h"
 #include "app/page_navigator.h"
+#include "app/start_messages.h"
 #include "app/window_style.h"
 #include "app/window_variables.h"
 #include "objects/base/kind_commands.h"
@@ -170,12 +171,17 @@ int TWorkForm::Create(bool replacing) {
   pageList_->AddPage("", 0);
   backgrounds = {pageList_->CreatePageBackground(pageList_->Page(0))};
 
+  // The publication's file, and every folder taken from it ([PubDir], the folder searched for
+  // loose files), is a full path however the command line or RunLudora named it.
+  if (!commandLine_.publicationFile.empty()) commandLine_.publicationFile = ExpandFileName(commandLine_.publicationFile);
   const std::string& file = commandLine_.publicationFile;
   container_.SetPublicationFolder(ExtractFilePath(file));
   int code = container_.OpenContainer(file, replacing);
   if (code == kContainerSecondInstance) return -1;
 
   std::unique_ptr<QSplashScreen> splash;
+  std::string failure;  // why the publication cannot be read, for standard error
+  if (code != kContainerOk) failure = OpenFailureReason(file, code);
   if (code == kContainerOk) {
     if (!container_.header().splashName.empty()) {
       container_.SetExtractionFolder(PrivateTempFolder());
@@ -187,7 +193,7 @@ int TWorkForm::Create(bool replacing) {
         QApplication::processEvents();
       }
     }
-    code = ReadPublication(splash.get());
+    code = ReadPublication(splash.get(), failure);
   }
   if (code != kContainerOk) {
     splash.reset();
@@ -196,10 +202,11 @@ int TWorkForm::Create(bool replacing) {
       if (!(chainOptions_ & 2)) engine_->vars().ClearAll();
       QApplication::processEvents();
     }
-    std::string text = ReadFailureText(code);
+    // The box says only that the resources cannot be read; the cause goes to standard error.
+    std::fprintf(stderr, "%s: %s: %s\n", AnsiToUtf8(ExecutableBaseName(commandLine_.executable)).c_str(),
+                 AnsiToUtf8(file).c_str(), failure.c_str());
     std::string title = pub_.settings.title.empty() ? ExecutableBaseName(commandLine_.executable) : pub_.settings.title;
-    std::fprintf(stderr, "%s: %s\n", AnsiToUtf8(title).c_str(), AnsiToUtf8(text).c_str());
-    ShowQuery(title, text, "OK", "", DialogStyle{});
+    ShowStartFailure(title, ReadFailureText(code));
     return 1;
   }
   const PublicationSettings& s = pub_.settings;
@@ -284,16 +291,17 @@ void TWorkForm::LoadCursors() {
   pageList_->setCursor(cursors_[2]);
 }
 
-int TWorkForm::ReadPublication(QSplashScreen* splash) {
+int TWorkForm::ReadPublication(QSplashScreen* splash, std::string& failure) {
   ReadOptions options;
   options.screenSaverMode = commandLine_.screenSaverMode;
   SplashProgress progress(splash);
   if (splash) options.progress = &progress;
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool hasText = container_.FindEntry(kPublicationTextName) != nullptr;
   ReadResult result = ReadPublicationFromContainer(container_, pub_, options, true);
   QApplication::restoreOverrideCursor();
   if (!result.loaded) {
-    if (!result.error.empty()) std::fprintf(stderr, "RUNTIME.PUB: %s\n", result.error.c_str());
+    failure = hasText ? std::string(kPublicationTextName) + ": " + result.error : result.error;
     return kContainerReadError;
   }
   BuildPages();
@@ -323,9 +331,21 @@ void TWorkForm::ShowAtStart() {
     QMetaObject::invokeMethod(this, [this] { CloseBySystem(); }, Qt::QueuedConnection);
   }
   if (tray_ && pub_.settings.startupAction.empty()) return;  // tray publications start hidden
-  const int style = pub_.settings.windowStyle;
-  if (style == 1) showFullScreen();
+  // Full screen: the geometry is the monitor's already; a window manager is asked for the
+  // full-screen state as well, so that it keeps panels and frames away.
+  if (pub_.settings.windowStyle == 1) showFullScreen();
   else show();
+  // Kiosks run without a window manager, where nothing else gives the shown window the keyboard.
+  raise();
+  activateWindow();
+  // A window shown again with other flags (RunLudora) keeps its place as Qt's focus window while
+  // Qt no longer counts it active, and the window system's activation then changes nothing.
+  if (QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow()) {
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(this);
+    QT_WARNING_POP
+  }
 }
 
 void TWorkForm::showEvent(QShowEvent* e) {
@@ -604,8 +624,12 @@ void TWorkForm::ReplacePublication(const std::string& path, bool clearVars, bool
   } else {
     pageList_->show();
     ShowAtStart();
-    if (isVisible()) QMetaObject::invokeMethod(this, [this] { FirstPaint(); }, Qt::QueuedConnection);
-    firstPaintDone_ = isVisible();
+    // A window that was hidden for its new flags had its show event, which asked for the first
+    // paint already.
+    if (isVisible() && !firstPaintDone_) {
+      firstPaintDone_ = true;
+      QMetaObject::invokeMethod(this, [this] { FirstPaint(); }, Qt::QueuedConnection);
+    }
   }
   replacing_ = false;
   chainOptions_ = 0;

@@ -149,7 +149,8 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  int ReadPublication(QSplashScreen* splash);
+  // failure: why the text was not accepted, when it was not.
+  int ReadPublication(QSplashScreen* splash, std::string& failure);
   void BuildPages();
   void BindCommands();
   void CreateTrayIcon();

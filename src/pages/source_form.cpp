@@ -4,9 +4,11 @@
 
 namespace ludora {
 
-std::string SourceToPublicationText(std::string_view source) {
+std::string SourceToPublicationText(std::string_view source, std::vector<SourceLines>* lines) {
   std::string out;
   std::string current;
+  SourceLines where;
+  int number = 0;
   bool open = false;
   std::size_t indent = 0;  // indentation of the current value's first continuation line
   bool firstContinuation = true;
@@ -14,6 +16,7 @@ std::string SourceToPublicationText(std::string_view source) {
     if (open) {
       out += current;
       out += "\r\n";
+      if (lines) lines->push_back(where);
     }
     current.clear();
     open = false;
@@ -24,6 +27,7 @@ std::string SourceToPublicationText(std::string_view source) {
     if (end == std::string_view::npos) end = source.size();
     std::string_view line = source.substr(pos, end - pos);
     pos = end + 1;
+    ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (TrimView(line).empty()) continue;
     bool indented = line[0] == ' ' || line[0] == '\t';
@@ -35,12 +39,18 @@ std::string SourceToPublicationText(std::string_view source) {
         indent = lead;
         firstContinuation = false;
       }
-      if (!startsValue) current += '\xB6';
+      if (startsValue) {
+        where.valueLines.back() = number;
+      } else {
+        current += '\xB6';
+        where.valueLines.push_back(number);
+      }
       current += Utf8ToAnsi(line.substr(lead < indent ? lead : indent));
       continue;
     }
     flush();
     current = Utf8ToAnsi(indented ? TrimView(line) : line);
+    where = SourceLines{number, {number}};
     open = true;
     firstContinuation = true;
   }

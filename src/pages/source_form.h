@@ -5,10 +5,18 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ludora {
 
+// Where a line of the publication text comes from in the source form (lines counted from 1).
+struct SourceLines {
+  int keyLine = 0;               // the line with the key
+  std::vector<int> valueLines;   // the line of each line of the value (one for a one-line value)
+};
+
 // -> the publication text: cp1252, continuation lines joined by the byte 0xB6, CR LF line ends.
-std::string SourceToPublicationText(std::string_view source);
+// lines (when given) gets one entry per line of the text.
+std::string SourceToPublicationText(std::string_view source, std::vector<SourceLines>* lines = nullptr);
 
 }  // namespace ludora

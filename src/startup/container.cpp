@@ -590,6 +590,13 @@ std::string Container::FindEmbeddedName(std::string_view name) {
   std::string wanted(kEmbeddedPrefix);
   wanted += bare;
   if (ContainerEntry* e = FindEntry(wanted)) return e->name;
+  // A bare name also finds an entry stored with a folder (as a rule the author's full path); of
+  // several such entries the later one wins, as for equal names.
+  if (bare.empty() || ExtractFileName(bare).size() != bare.size()) return {};
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    if (pubTextHidden_ && AnsiSameText(it->name, kPublicationTextName)) continue;
+    if (AnsiSameText(ExtractFileName(it->name), bare)) return it->name;
+  }
   return {};
 }
 

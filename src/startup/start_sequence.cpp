@@ -1,7 +1,11 @@
 #include "startup/start_sequence.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/core/ansi.h"
@@ -50,6 +54,37 @@ std::string ReadFailureText(int code) {
   std::string text = "Impossible d'acc\xE9" "der \xE0 des donn\xE9" "es de ressources.\r\r";
   text += code == kContainerNoMemory ? std::string("Pas assez de m\xE9moire !") : std::string(kReadErrorText);
   return text;
+}
+
+std::string OpenFailureReason(const std::string& fileName, int code) {
+  if (code == kContainerNoMemory) return "not enough memory for the publication's directory";
+  const std::string native = ToNativePath(fileName);
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? std::string("not found") : std::string(std::strerror(errno));
+  struct stat st;
+  std::string reason;
+  if (::fstat(fd, &st) != 0) {
+    reason = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    reason = "is a folder, not a publication file";
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = "not a regular file";
+  } else {
+    // A publication ends with its container's mark: without it the file is something else.
+    char mark[7] = {};
+    std::int64_t d = 0;
+    try {
+      d = FindTrailerDistance(fd, st.st_size);
+    } catch (const std::exception&) {
+      d = 0;
+    }
+    bool marked = d >= 7 && d <= st.st_size && ::pread(fd, mark, sizeof mark, st.st_size - d) == 7 &&
+                  std::string_view(mark, sizeof mark) == kTrailer;
+    reason = marked ? "the publication's directory is damaged"
+                    : "not a publication (it does not end with a publication container)";
+  }
+  ::close(fd);
+  return reason;
 }
 
 std::vector<std::string> SubroutineLabels(std::string_view subroutineScript) {

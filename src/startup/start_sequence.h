@@ -28,6 +28,10 @@ int ChooseStartPage(int containerStartPage, const CommandLine& commandLine, int 
 
 // The message of a start that could not read the publication (code: a container status).
 std::string ReadFailureText(int code);
+// Why OpenContainer failed on that file with that code, for standard error (the box only says
+// that the resources cannot be read): "not found", "is a folder", "not a publication: ...",
+// "the publication's directory is damaged"...
+std::string OpenFailureReason(const std::string& fileName, int code);
 
 // The labels of the subroutine script, without their colon.
 std::vector<std::string> SubroutineLabels(std::string_view subroutineScript);

@@ -15,13 +15,12 @@ struct SubCommand {
 };
 
 const SubCommand kCommands[] = {
-    {"pack", ludora::tool::Pack,
-     "pack FOLDER OUT [--player EXE] [--store] [--mode N] [--single-instance] [--splash NAME]"},
+    {"pack", ludora::tool::Pack, ludora::tool::kPackUsage},
     {"list", ludora::tool::List, "list FILE"},
     {"extract", ludora::tool::Extract, "extract FILE NAME DEST"},
     {"execute", ludora::tool::Execute, "execute [--timeout S] NAME LINE...   (lines for a running publication)"},
     {"dump", ludora::tool::Dump, "dump [--pages] FILE"},
-    {"check", ludora::tool::Check, "check FILE"},
+    {"check", ludora::tool::Check, "check FILE|FOLDER"},
     {"render", ludora::tool::Render, "render FILE PAGE OUT.png [--display] [--timeout SECONDS]   (a page as PNG)"},
 };
 

@@ -12,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <filesystem>
-
 #include <regex>
 
 #include "common/test_util.h"
@@ -42,6 +42,7 @@ struct Played {
 struct PlayOptions {
   std::string args;
   std::string answers;  // LUDORA_DIALOG_ANSWERS
+  std::string drive;    // lines for the test driver (LUDORA_DRIVE), none when empty
 };
 
 PlayOptions WithAnswers(std::string answers) {
@@ -57,15 +58,25 @@ std::string Pack(const TempDir& dir, const std::string& source, const PackOption
   return file;
 }
 
-Played PlayFile(const TempDir& dir, const std::string& file, const PlayOptions& o = {}) {
+// The generic player with these arguments, from dir.
+Played PlayArgs(const TempDir& dir, const std::string& args, const PlayOptions& o = {}) {
   Played p;
-  std::string cmd = "cd " + dir.path() + " && QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS='" + o.answers +
+  std::string drive;
+  if (!o.drive.empty()) {
+    WriteFileBytes(dir.file("drive"), o.drive);
+    drive = " LUDORA_DRIVE=" + dir.file("drive");
+  }
+  std::string cmd = "cd " + dir.path() + " &&" + drive + " QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS='" + o.answers +
                     "' LUDORA_TRACE=" + dir.file("trace") + " LUDORA_REGISTRY=" + dir.file("registry") +
-                    " XDG_RUNTIME_DIR=" + dir.path() + " timeout 30 " + BinaryDir() + "/bin/DEZada5 /R " + file +
-                    " " + o.args + " 2>&1";
+                    " XDG_RUNTIME_DIR=" + dir.path() + " timeout 30 " + BinaryDir() + "/bin/DEZada5 " + args + " 2>&1";
   p.status = RunCommand(cmd, &p.output);
   p.trace = ReadFileBytes(dir.file("trace"));
   return p;
+}
+
+// file: as the command line names it, from dir.
+Played PlayFile(const TempDir& dir, const std::string& file, const PlayOptions& o = {}) {
+  return PlayArgs(dir, "/R " + file + " " + o.args, o);
 }
 
 const std::string kHeader = "TITLE=Test\nBUILD=1\n";
@@ -144,29 +155,69 @@ TEST(Publication, APageOfAHundredThousandObjectsPlays) {
   EXPECT_EQ(p.Var("Shown"), "Foule");
 }
 
-TEST(Publication, StartFailures) {
+TEST(Publication, StartFailuresShowTheBoxAndNameTheCause) {
   TempDir dir;
-  // No BUILD= line.
-  Played p = PlayFile(dir, Pack(dir, "TITLE=Sans build\nNEWPAGE=Un\n", {}));
-  EXPECT_NE(p.status, 0);
-  EXPECT_NE(p.output.find("Impossible d'acc\xC3\xA9" "der \xC3\xA0 des donn\xC3\xA9" "es de ressources."), std::string::npos)
-      << p.output;
-  // A damaged container.
   std::string good = ReadFileBytes(Pack(dir, kHeader + "NEWPAGE=Un\n", {}));
-  WriteFileBytes(dir.file("bad.pub"), good.substr(0, good.size() / 2) + "junk" + good.substr(good.size() / 2 + 4));
-  p = PlayFile(dir, dir.file("bad.pub"));
-  EXPECT_NE(p.status, 0);
-  EXPECT_NE(p.output.find("Le fichier est peut-\xC3\xAAtre endommag\xC3\xA9."), std::string::npos) << p.output;
-  // No publication text at all.
+  // Junk in the middle of the directory, which lies behind the entries.
+  std::string bad = good;
+  bad.replace(bad.size() - 40, 4, "junk");
+  WriteFileBytes(dir.file("bad.pub"), bad);
   std::vector<PackEntry> noText{{"pic.bmp", 0, "BM", true}};
   WriteFileBytes(dir.file("notext.pub"), BuildContainer(noText, {}));
-  p = PlayFile(dir, dir.file("notext.pub"));
-  EXPECT_NE(p.status, 0);
-  EXPECT_NE(p.output.find("Le fichier est peut-\xC3\xAAtre endommag\xC3\xA9."), std::string::npos) << p.output;
-  // The generic player without a file.
-  p = PlayFile(dir, dir.file("missing.pub"));
-  EXPECT_NE(p.status, 0);
-  EXPECT_NE(p.output.find("Ce n'est pas une application ! Essayez un autre fichier EXE."), std::string::npos);
+  WriteFileBytes(dir.file("notes.txt"), "plain text");
+  Pack(dir, "TITLE=Sans build\nNEWPAGE=Un\n", {});
+  const std::string unreadable = "Impossible d'acc\xC3\xA9" "der \xC3\xA0 des donn\xC3\xA9" "es de ressources.  "
+                                 "Erreur de lecture sur le disque ! Le fichier est peut-\xC3\xAAtre endommag\xC3\xA9.";
+  const std::string notApplication = "Ce n'est pas une application ! Essayez un autre fichier EXE.";
+  const std::string usage = "usage: DEZada5 /R FILE [/Kpage] [/B]";
+  const struct {
+    std::string args;
+    std::string box;    // the text of the box, as standard error shows it
+    std::string cause;  // the line before it
+  } cases[] = {
+      {"/R pub.pub", unreadable,
+       "DEZada5: " + dir.file("pub.pub") + ": RUNTIME.PUB: no BUILD= line (every publication text needs one, such as BUILD=1)"},
+      {"/R bad.pub", unreadable, "DEZada5: " + dir.file("bad.pub") + ": the publication's directory is damaged"},
+      {"/R notext.pub", unreadable, "DEZada5: " + dir.file("notext.pub") + ": no RUNTIME.PUB in the publication"},
+      {"/R notes.txt", unreadable,
+       "DEZada5: " + dir.file("notes.txt") + ": not a publication (it does not end with a publication container)"},
+      {"/R missing.pub", notApplication, "DEZada5: missing.pub: not found"},
+      {"/R " + dir.path(), notApplication, "DEZada5: " + dir.path() + ": is a folder, not a publication file"},
+      {"", notApplication, usage},
+      {"--help", notApplication, usage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    Played p = PlayArgs(dir, c.args);
+    EXPECT_EQ(p.status, 1);
+    std::size_t cause = p.output.find(c.cause);
+    EXPECT_NE(cause, std::string::npos) << p.output;
+    EXPECT_NE(p.output.find(": " + c.box + "\n", cause), std::string::npos) << p.output;
+  }
+}
+
+TEST(Publication, RelativePathGivesFullFolders) {
+  TempDir dir;
+  // A loose picture in a subfolder beside the publication, named by the author's own path.
+  QImage red(8, 8, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  std::filesystem::create_directories(dir.file("images"));
+  ASSERT_TRUE(red.save(QString::fromStdString(dir.file("images/loose.png"))));
+  Pack(dir, kHeader + "SCREENWIDTH=64\nSCREENHEIGHT=48\nNEWPAGE=Un\nPAGECOLOR=0\n"
+                      "PGENTERACTION=\n  SetVar \"[Dir]\" \"[PubDir]\"\n  FileWrite \"donnees.txt\" \"1\" \"x\"\n"
+                      "OBJECTTYPE=4\nNAME=Image\nX=0\nY=0\nW=64\nH=48\nLINEWIDTH=0\nPICTSTYLE=1\n"
+                      "FILENAME=C:\\Auteur\\images\\loose.png\n",
+       {});
+  PlayOptions o;
+  o.drive = "render " + dir.file("page.png") + "\n";
+  Played p = PlayFile(dir, "pub.pub", o);  // named from its own folder
+  EXPECT_EQ(p.status, 0) << p.output;
+  const std::string folder = std::filesystem::canonical(dir.path()).string() + "/";
+  EXPECT_EQ(p.Var("Dir"), folder);
+  EXPECT_EQ(ReadFileBytes(dir.file("donnees.txt")), "x");
+  QImage page(QString::fromStdString(dir.file("page.png")));
+  ASSERT_FALSE(page.isNull()) << p.output;
+  EXPECT_EQ(page.pixelColor(32, 24), QColor(255, 0, 0));  // the loose picture was found
 }
 
 TEST(Publication, SecondStartHandsItsCommandLineToTheFirst) {
@@ -341,7 +392,7 @@ TEST(Publication, TerminationSignalsCloseAsTheSystemDoes) {
     std::vector<PackEntry> entries{
         {"splash.bmp", 3, "not much of a picture", true},
         {"RUNTIME.PUB", 1,
-         tool::SourceToPublicationText(kHeader +
+         SourceToPublicationText(kHeader +
                                        "SHUTDOWNACTION=SetVar \"[Source]\" \"[ShutdownSource]\"\n"
                                        "NEWPAGE=Un\nPGENTERACTION=SetVar \"[Ready]\" \"1\"\n"
                                        "PGEXITACTION=SetVar \"[Left]\" \"1\"\n"),

@@ -280,6 +280,32 @@ TEST_F(PictureTest, HalfOpacityBlendsWithThePage) {
   EXPECT_EQ(qGreen(img.pixel(3, 1)), 0);
 }
 
+TEST_F(PictureTest, PageSnapshotLooksLikeTheScreen) {
+  // The picture zoomed past its scrolling box, at page level and inside holders whose frame
+  // holds the overflow: the snapshot of the page (transitions) shows what the screen shows.
+  const std::string scrolling = "SCROLLBAR=Yes\nPICTZOOMFACTOR=1000\n";
+  const std::string pages[] = {
+      Pic("S", scrolling, 10, 10, 30, 50),
+      "OBJECTTYPE=21\nNAME=Boite\nX=5\nY=5\nW=100\nH=70\nCONTAINERBEGIN\n" + Pic("S", scrolling, 5, 5, 30, 50) +
+          "CONTAINEREND\n",
+      "OBJECTTYPE=20\nNAME=Groupe\nX=5\nY=5\nGROUPBEGIN\n" + Pic("S", scrolling, 5, 5, 30, 50) +
+          "OBJECTTYPE=5\nNAME=Coin\nX=90\nY=60\nW=10\nH=10\nGROUPEND\n",
+  };
+  for (const std::string& objects : pages) {
+    SCOPED_TRACE(objects);
+    PageFixture f(objects, 120, 80, 0x808080);
+    f.bg->show();
+    QApplication::processEvents();
+    const QImage snapshot = f.Render();
+    const QImage shown = f.bg->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) differing += Px(snapshot, x, y) != Px(shown, x, y);
+    EXPECT_EQ(differing, 0);
+    f.bg->hide();
+  }
+}
+
 TEST_F(PictureTest, MousePanningStaysInsideThePicture) {
   PageFixture f(Pic("P", "PICTMOUSEPAN=Yes\nPICTZOOMFACTOR=500\n", 0, 0, 10, 6));
   auto* p = f.Obj<TLudoraPicture>("P");  // 20 x 10 zoomed in a 10 x 6 object

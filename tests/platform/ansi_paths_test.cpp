@@ -56,6 +56,22 @@ TEST(Paths, PartsOfWindowsAndPosixPaths) {
   EXPECT_EQ(ToNativePath("dir\\\xE9t\xE9.txt"), "dir/\xC3\xA9t\xC3\xA9.txt");
 }
 
+TEST(Paths, FullPathsFromTheCurrentFolder) {
+  test::TempDir dir;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const std::string here = std::filesystem::current_path().string();  // links resolved
+  const std::pair<const char*, std::string> cases[] = {
+      {"book.pub", here + "/book.pub"},
+      {"./sub\\..\\x/../book.pub", here + "/book.pub"},
+      {"/a//b/./c/../d.pub", "/a/b/d.pub"},
+      {"/../x", "/x"},
+      {"sub/", here + "/sub/"},
+  };
+  for (const auto& [path, full] : cases) EXPECT_EQ(ExpandFileName(path), FromNativePath(full)) << path;
+  std::filesystem::current_path(before);
+}
+
 TEST(Paths, FindsFilesWithoutRegardToCase) {
   test::TempDir dir;
   test::WriteFileBytes(dir.file("Sub Dir/\xC3\x89t\xC3\xA9.TXT"), "x");  // Été.TXT in UTF-8

@@ -1,6 +1,8 @@
 // ludora-tool check on a deliberately faulty publication.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/test_util.h"
 #include "tools/tool_run.h"
 
@@ -38,8 +40,67 @@ TEST(Check, ReportsTheMistakesOfEveryScript) {
   WriteFileBytes(dir.file("good/RUNTIME.PUB"), "TITLE=Fine\r\nBUILD=3\r\nNEWPAGE=A\r\nPGENTERACTION=GotoPage \"A\"\r\n");
   ToolRun("pack " + dir.file("good") + " " + dir.file("good.pub"), &rc);
   ASSERT_EQ(rc, 0);
-  EXPECT_EQ(ToolRun("check " + dir.file("good.pub"), &rc), "");
+  // A clean publication says so in one line.
+  EXPECT_EQ(ToolRun("check " + dir.file("good.pub"), &rc), dir.file("good.pub") + ": 1 page(s), 1 script(s) checked, no problem found\n");
   EXPECT_EQ(rc, 0);
-  ToolRun("check " + dir.file("missing.pub"), &rc);
-  EXPECT_EQ(rc, 2);
+  // What cannot be checked at all: status 2.
+  for (const char* what : {"missing.pub", "good", "empty"}) {
+    SCOPED_TRACE(what);
+    std::filesystem::create_directories(dir.file("empty"));
+    std::string out = ToolRun("check " + dir.file(what) + (what == std::string("good") ? "/RUNTIME.PUB" : ""), &rc);
+    EXPECT_EQ(rc, 2) << out;
+  }
+  EXPECT_NE(ToolRun("check " + dir.file("missing.pub")).find("missing.pub: not found"), std::string::npos);
+}
+
+TEST(Check, ReportsUnknownKeysAndTheLinesOfTheSourceForm) {
+  TempDir dir;
+  const std::string source =
+      "TITLE=Faute\n"                    // 1
+      "BUILD=1\n"                        // 2
+      "WINDOWSTLYE=1\n"                  // 3
+      "NEWPAGE=Un\n"                     // 4
+      "PGENTERACTION=\n"                 // 5
+      "  SetVar \"[a]\" \"1\"\n"           // 6
+      "  GotoPage \"Nulle part\"\n"       // 7
+      "OBJECTTYPE=3\n"                   // 8
+      "NAME=B\n"                         // 9
+      "TXET=Bonjour\n"                   // 10
+      "OBJACTION=ReturnToPage\n"         // 11
+      "OBJECTTYPE=3\n"                   // 12
+      "NAME=C\n"                         // 13
+      "OBJACTION=ReturnToPage\n"         // 14
+      "\n"                               // 15
+      "  Frob\n"                         // 16
+      "GROUPBEGN\n";                     // 17
+  WriteFileBytes(dir.file("src/RUNTIME.SRC"), source);
+  int rc;
+  ToolRun("pack " + dir.file("src") + " " + dir.file("p.pub"), &rc);
+  ASSERT_EQ(rc, 0);
+  // The source folder gives the lines of RUNTIME.SRC, the packed publication those of its text.
+  const struct {
+    std::string file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {dir.file("src"),
+       {"RUNTIME.SRC:3: unknown key WINDOWSTLYE= (WINDOWSTYLE=?)", "RUNTIME.SRC:10: unknown key TXET= (TEXT=?)",
+        "RUNTIME.SRC:17: unknown key GROUPBEGN (GROUPBEGIN?)",
+        "RUNTIME.SRC:7: page \"Un\", EnterAction, line 2: GotoPage to a missing page \"Nulle part\"",
+        "RUNTIME.SRC:16: page \"Un\", object \"C\", ClickAction, line 2: unknown command FROB",
+        dir.file("src") + ": 1 page(s), 3 script(s) checked, 5 problem(s) found"}},
+      {dir.file("p.pub"),
+       {"RUNTIME.PUB:3: unknown key WINDOWSTLYE= (WINDOWSTYLE=?)", "RUNTIME.PUB:8: unknown key TXET= (TEXT=?)",
+        "RUNTIME.PUB:13: unknown key GROUPBEGN (GROUPBEGIN?)",
+        "RUNTIME.PUB:5: page \"Un\", EnterAction, line 2: GotoPage to a missing page \"Nulle part\"",
+        "RUNTIME.PUB:12: page \"Un\", object \"C\", ClickAction, line 2: unknown command FROB",
+        dir.file("p.pub") + ": 1 page(s), 3 script(s) checked, 5 problem(s) found"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string out = ToolRun("check " + c.file, &rc);
+    EXPECT_EQ(rc, 1);
+    std::string expected;
+    for (const auto& line : c.lines) expected += line + "\n";
+    EXPECT_EQ(out, expected);
+  }
 }

@@ -70,12 +70,12 @@ TEST_F(Render, FailuresNameWhatFailedAndWriteNothing) {
   const std::string colours = dir_.file("colours.pub"), png = dir_.file("out.png");
   const struct {
     std::string args;
-    const char* message;
+    std::string message;
   } cases[] = {
       {colours + " Trois " + png, "has no page \"Trois\""},
       {colours + " 0 " + png, "has no page \"0\""},
       {colours + " 3 " + png, "has no page \"3\""},
-      {dir_.file("missing.pub") + " 1 " + png, "not a readable publication"},
+      {dir_.file("missing.pub") + " 1 " + png, dir_.file("missing.pub") + ": not found"},
       {dir_.file("quits.pub") + " 1 " + png, "the player did not render page 1"},
       {colours + " 1 " + png + " --frob", "unknown option --frob"},
       {colours + " 1", "usage: render"},

@@ -78,6 +78,12 @@ TEST(Tool, ClearFailures) {
   std::string out = ToolRun("list " + dir.file("junk"), &rc);
   EXPECT_NE(rc, 0);
   EXPECT_NE(out.find("not a publication"), std::string::npos);
+  for (const char* command : {"list", "dump", "check", "extract"}) {
+    SCOPED_TRACE(command);
+    out = ToolRun(std::string(command) + " " + dir.file("missing.pub") + (command == std::string("extract") ? " a b" : ""), &rc);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(out.find(dir.file("missing.pub") + ": not found\n"), std::string::npos) << out;
+  }
   ToolRun("pack " + dir.file("pub") + " " + dir.file("p"), &rc);
   ASSERT_EQ(rc, 0);
   out = ToolRun("extract " + dir.file("p") + " missing.bmp " + dir.file("x"), &rc);
@@ -89,6 +95,42 @@ TEST(Tool, ClearFailures) {
   ToolRun("frobnicate", &rc);
   EXPECT_NE(rc, 0);
 }
+
+TEST(Tool, PackWarnsOfATextThePlayerRefuses) {
+  TempDir dir;
+  WriteFileBytes(dir.file("pub/RUNTIME.SRC"), "TITLE=Sans build\nNEWPAGE=Un\n");
+  int rc;
+  std::string out = ToolRun("pack " + dir.file("pub") + " " + dir.file("p.pub"), &rc);
+  EXPECT_EQ(rc, 0);  // packed all the same: a test may want such a publication
+  EXPECT_NE(out.find("warning: " + dir.file("pub") + ": the player will refuse this publication: no BUILD= line"),
+            std::string::npos)
+      << out;
+  WriteFileBytes(dir.file("pub/RUNTIME.SRC"), "TITLE=Avec build\nBUILD=1\nNEWPAGE=Un\n");
+  EXPECT_EQ(ToolRun("pack " + dir.file("pub") + " " + dir.file("p.pub"), &rc), "");
+}
+
+#ifdef LUDORA_WITH_PLAYER
+TEST(Tool, PackedPlayerIsStripped) {
+  if (RunCommand("command -v strip readelf >/dev/null") != 0) GTEST_SKIP() << "no binutils here";
+  TempDir dir;
+  WriteFileBytes(dir.file("pub/RUNTIME.SRC"), "TITLE=Seul\nBUILD=1\nSTARTUPACTION=Exit \"\" \"\"\nNEWPAGE=Un\n");
+  const std::string player = BinaryDir() + "/bin/ludora";
+  int rc;
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    ToolRun("pack " + dir.file("pub") + " " + dir.file("app") + " --player " + player + (keep ? " --keep-symbols" : ""), &rc);
+    ASSERT_EQ(rc, 0);
+    // Symbols and debugging sections stay only when asked for.
+    std::string sections;
+    RunCommand("readelf -S --wide " + dir.file("app") + " | grep -c -E ' \\.(symtab|debug_info) '", &sections);
+    if (keep) EXPECT_NE(sections, "0\n");
+    else EXPECT_EQ(sections, "0\n");
+    std::string out;
+    EXPECT_EQ(RunCommand("cd " + dir.path() + " && QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS= ./app 2>&1", &out), 0)
+        << out;
+  }
+}
+#endif
 
 TEST(SourceForm, IndentedLinesContinueAScriptValue) {
   std::string src =

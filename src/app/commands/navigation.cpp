@@ -12,10 +12,10 @@ namespace ludora {
 namespace {
 
 // A page named or numbered by a script: an index outside the publication's pages is an error
-// of the line.
+// of the line, which names the page as the script gave it.
 void GoToChecked(PageNavigator& nav, TActionEval& e, int index) {
   if (index < 1 || index >= nav.pages().count()) {
-    e.ReportError(kErrUnknownPage);
+    e.ReportError(kErrUnknownPage, e.param(1));
     return;
   }
   nav.GoToIndex(index, &e);

@@ -75,6 +75,24 @@ QSize ScaledSize(const QSize& size, bool scaled, double vScale, double hScale) {
   return QSize(round(size.width() * hScale), round(size.height() * vScale));
 }
 
+// Paints a widget at "at" of the painter, then its shown children in stacking order, each within
+// its own frame (and mask) and its parents', as the screen shows them. QWidget::render through a
+// painter clips only the widget it is called on: a child reaching past its parent (a zoomed
+// picture in its scrolling box) would be painted whole.
+void RenderClipped(QWidget* widget, QPainter& painter, const QPoint& at, const QRegion& visible) {
+  QRegion own = visible & QRect(at, widget->size());
+  if (!widget->mask().isEmpty()) own &= widget->mask().translated(at);
+  if (own.isEmpty()) return;
+  painter.save();
+  painter.setClipRegion(own, Qt::IntersectClip);
+  widget->render(&painter, at, QRegion(), QWidget::RenderFlags());
+  painter.restore();
+  for (QObject* child : widget->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (w && !w->isWindow() && !w->isHidden()) RenderClipped(w, painter, at + w->pos(), own);
+  }
+}
+
 }  // namespace
 
 void PaintBackground(const BackgroundLook& look, QPainter& canvas, const QRect& rect, bool scaled, double vScale,
@@ -211,7 +229,7 @@ void TLudoraBackground::PaintObjects(QPainter& painter, const QPoint& at) {
     auto* widget = qobject_cast<QWidget*>(child);
     if (!widget || widget->isWindow() || widget->isHidden()) continue;
     if (qobject_cast<TLudoraBackground*>(widget)) continue;  // a master page lying on this one
-    widget->render(&painter, at + widget->pos(), QRegion(), QWidget::DrawChildren);
+    RenderClipped(widget, painter, at + widget->pos(), QRegion(QRect(at, size())));
   }
 }
 

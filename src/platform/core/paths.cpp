@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "platform/core/ansi.h"
 
@@ -73,6 +76,38 @@ std::string ForwardSlashes(std::string_view path) {
   std::string out(path);
   for (char& c : out)
     if (c == '\\') c = '/';
+  return out;
+}
+
+std::string ExpandFileName(std::string_view path) {
+  std::string full = ForwardSlashes(path);
+  if (full.empty() || full[0] != '/') {
+    std::string cwd;
+    std::vector<char> buf(4096);
+    while (!::getcwd(buf.data(), buf.size()) && buf.size() < (1u << 20)) buf.resize(buf.size() * 2);
+    cwd = buf.data();
+    full = JoinPath(FromNativePath(cwd), full);
+  }
+  std::vector<std::string_view> parts;
+  std::string_view rest = full;
+  while (!rest.empty()) {
+    std::size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  for (std::string_view part : parts) {
+    out += '/';
+    out += part;
+  }
+  if (out.empty()) out = "/";
+  if (full.back() == '/' && out.back() != '/') out += '/';
   return out;
 }
 

@@ -25,6 +25,9 @@ std::string ExcludeTrailingPathDelimiter(std::string_view folder);
 std::string JoinPath(std::string_view folder, std::string_view name);
 // Every "\" becomes "/".
 std::string ForwardSlashes(std::string_view path);
+// The full path of a file name: a relative name is taken from the current folder, "." and ".."
+// are resolved by name (links are not followed), separators become "/".
+std::string ExpandFileName(std::string_view path);
 
 // A cp1252 path of the publication -> the UTF-8 file name of the operating system.
 std::string ToNativePath(std::string_view ansiPath);

@@ -1,5 +1,15 @@
-// check: every script of a packed publication checked without running it.
+// check: every script of a publication checked without running it, and every key of its text
+// that the player does not know. FILE is a packed publication or a folder with RUNTIME.PUB or
+// RUNTIME.SRC; each problem is given with the line of that text (of RUNTIME.SRC for a source
+// form) where it lies.
+#include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -12,28 +22,208 @@
 #include "script/checker.h"
 #include "script/commands.h"
 #include "startup/container.h"
+#include "startup/keytable.h"
+#include "startup/settings.h"
+#include "startup/start_sequence.h"
+#include "pages/source_form.h"
 #include "tools/core/tool.h"
+
+namespace fs = std::filesystem;
 
 namespace ludora::tool {
 namespace {
 
+constexpr const char* kUsage = "usage: check FILE   (a packed publication, or a folder with RUNTIME.PUB or RUNTIME.SRC)";
+
+// Exit status when the publication could not be checked at all (1: problems were found).
+constexpr int kCannotCheck = 2;
+
 int Failure(const std::string& message) {
   std::fprintf(stderr, "ludora-tool check: %s\n", message.c_str());
-  return 2;
+  return kCannotCheck;
+}
+
+// The publication text to check and where its lines come from.
+struct Input {
+  std::string text;      // cp1252, CR LF lines
+  std::string fileName;  // "RUNTIME.PUB" or "RUNTIME.SRC", as the lines are counted
+  std::vector<SourceLines> source;  // a source form: the origin of each line of the text
+  int publicationMode = 0;
+
+  // The line of the file for line `line` of the text, and for line `part` of its value.
+  int FileLine(int line, int part = 0) const {
+    if (source.empty()) return line;
+    if (line < 1 || line > static_cast<int>(source.size())) return 0;
+    const SourceLines& s = source[static_cast<std::size_t>(line - 1)];
+    if (part < 1) return s.keyLine;
+    return part <= static_cast<int>(s.valueLines.size()) ? s.valueLines[static_cast<std::size_t>(part - 1)] : s.keyLine;
+  }
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The text of a folder (RUNTIME.PUB as it is, else RUNTIME.SRC) or of a packed publication;
+// false after a message when there is none.
+bool ReadInput(const std::string& file, Input& in) {
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) {
+    // As pack takes them: RUNTIME.PUB first, names without regard to case.
+    fs::path pub, src;
+    for (const auto& entry : fs::directory_iterator(file, ec)) {
+      const std::string name = FromNativePath(entry.path().filename().string());
+      if (AnsiSameText(name, kPublicationTextName)) pub = entry.path();
+      else if (AnsiSameText(name, "RUNTIME.SRC")) src = entry.path();
+    }
+    if (!pub.empty()) {
+      in.text = ReadFile(pub);
+      in.fileName = std::string(kPublicationTextName);
+    } else if (!src.empty()) {
+      in.text = SourceToPublicationText(ReadFile(src), &in.source);
+      in.fileName = "RUNTIME.SRC";
+    } else {
+      std::fprintf(stderr, "ludora-tool check: %s: has neither RUNTIME.PUB nor RUNTIME.SRC\n", file.c_str());
+      return false;
+    }
+    in.publicationMode = 2;  // the tray menu is checked too
+    return true;
+  }
+  Container c;
+  const std::string name = FromNativePath(file);
+  int code = c.OpenContainer(name);
+  if (code != kContainerOk) {
+    std::fprintf(stderr, "ludora-tool check: %s: %s\n", file.c_str(), OpenFailureReason(name, code).c_str());
+    return false;
+  }
+  if (c.ReadEntryToMemory(kPublicationTextName, in.text) != 0) {
+    std::fprintf(stderr, "ludora-tool check: %s: no readable RUNTIME.PUB in the publication\n", file.c_str());
+    return false;
+  }
+  in.fileName = std::string(kPublicationTextName);
+  in.publicationMode = c.header().pubMode;
+  return true;
+}
+
+// Distance between two keys counting a swap of neighbours as one edit (WINDOWSTLYE=).
+int KeyDistance(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size(), m = b.size();
+  std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+  for (std::size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
+  for (std::size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= n; ++i)
+    for (std::size_t j = 1; j <= m; ++j) {
+      const int cost = AnsiUpperChar(static_cast<unsigned char>(a[i - 1])) == AnsiUpperChar(static_cast<unsigned char>(b[j - 1])) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[n][m];
+}
+
+// The known key closest to an unknown one, when it is close enough to be a slip.
+std::string_view ClosestKey(std::string_view key) {
+  std::string_view best;
+  int bestDistance = 3;
+  for (std::span<const KeyDef> defs : {PublicationKeyDefs(), PageKeyDefs(), ObjectKeyDefs()})
+    for (const KeyDef& def : defs) {
+      int distance = KeyDistance(key, def.key);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = def.key;
+      }
+    }
+  return best;
+}
+
+// Reports and counts the problems.
+class Report {
+ public:
+  explicit Report(const Input& in) : in_(in) {}
+  int problems = 0;
+
+  void At(int fileLine, const std::string& text) {
+    ++problems;
+    std::string line = in_.fileName + (fileLine > 0 ? ":" + std::to_string(fileLine) : std::string()) + ": " + text + "\n";
+    std::fputs(AnsiToUtf8(line).c_str(), stdout);
+  }
+
+ private:
+  const Input& in_;
+};
+
+// The lines of the text that hold each key's values, in text order: a script found in the model
+// is given the line of the next unclaimed value equal to it under one of its keys.
+class ValueLines {
+ public:
+  void Add(std::string_view key, std::string value, int line) {
+    lines_[{AnsiUpperCase(key), std::move(value)}].push_back(line);
+  }
+  int Claim(const std::vector<std::string_view>& keys, const std::string& value) {
+    int best = 0;
+    std::deque<int>* from = nullptr;
+    for (std::string_view key : keys) {
+      auto it = lines_.find({AnsiUpperCase(key), value});
+      if (it == lines_.end() || it->second.empty()) continue;
+      if (!from || it->second.front() < best) {
+        best = it->second.front();
+        from = &it->second;
+      }
+    }
+    if (from) from->pop_front();
+    return best;
+  }
+
+ private:
+  std::map<std::pair<std::string, std::string>, std::deque<int>> lines_;
+};
+
+// Reads the text line by line: unknown keys are reported, the values of known text keys noted.
+void ScanKeys(const Input& in, Report& report, ValueLines& values) {
+  KeyTable table;
+  BuildPublicationKeyTable(table);
+  MemorySource source(in.text);
+  KeyLineReader reader(source, table);
+  KeyLine line;
+  for (int number = 1; reader.ReadKeyLine(line); ++number) {
+    if (line.key.empty()) continue;
+    const KeyDef* def = table.Find(line.key);
+    if (!def) {
+      std::string text = "unknown key " + std::string(line.key);
+      std::string_view close = ClosestKey(line.key);
+      if (!close.empty()) text += " (" + std::string(close) + "?)";
+      report.At(in.FileLine(number), text);
+    } else if (def->type == KeyType::kText) {
+      values.Add(def->key, ScriptText(line.text), number);
+    }
+  }
+}
+
+// The keys of the text an object's property comes from.
+std::vector<std::string_view> ObjectKeysOf(int type, std::string_view property) {
+  std::vector<std::string_view> keys;
+  for (const ObjectKeyRule& rule : ObjectKeyRules()) {
+    if (rule.property != property || !(rule.kinds & (1u << type))) continue;
+    for (const KeyDef& def : ObjectKeyDefs())
+      if (def.number == rule.key) keys.push_back(def.key);
+  }
+  return keys;
 }
 
 class Checker {
  public:
-  Checker(const Publication& pub, const ScriptCheckContext& ctx) : pub_(pub), ctx_(ctx) {}
-  int issues = 0;
+  Checker(const Input& in, const ScriptCheckContext& ctx, Report& report, ValueLines& values)
+      : in_(in), ctx_(ctx), report_(report), values_(values) {}
+  int scripts = 0;
 
-  void Script(const std::string& where, std::string_view script) {
+  void Script(const std::string& where, const std::vector<std::string_view>& keys, std::string_view script) {
     if (script.empty()) return;
-    for (const ScriptIssue& i : CheckScript(script, ctx_)) {
-      ++issues;
-      std::string line = where + ", line " + std::to_string(i.line) + ": " + i.message + "\n";
-      std::fputs(AnsiToUtf8(line).c_str(), stdout);
-    }
+    ++scripts;
+    const int line = values_.Claim(keys, std::string(script));
+    for (const ScriptIssue& i : CheckScript(script, ctx_))
+      report_.At(in_.FileLine(line, i.line), where + ", line " + std::to_string(i.line) + ": " + i.message);
   }
 
   void Menu(const std::string& title, const std::vector<MenuItem>& items) {
@@ -42,7 +232,7 @@ class Checker {
     while (!stack.empty()) {
       const MenuItem* m = stack.back();
       stack.pop_back();
-      Script(title + " item \"" + m->name + "\", MENUACTION", m->action);
+      Script(title + " item \"" + m->name + "\", MENUACTION", {"MENUACTION="}, m->action);
       for (auto it = m->items.rbegin(); it != m->items.rend(); ++it) stack.push_back(&*it);
     }
   }
@@ -54,68 +244,78 @@ class Checker {
     while (!stack.empty()) {
       const ObjectDesc* o = stack.back();
       stack.pop_back();
-      for (const auto& [name, v] : o->props)
-        if (v.kind == PropValue::Kind::kText && scriptProps.count(name))
-          Script(page + ", object \"" + o->name() + "\", " + std::string(name), v.s);
+      for (const auto& [name, v] : o->props) {
+        if (v.kind != PropValue::Kind::kText || !scriptProps.count(name)) continue;
+        Script(page + ", object \"" + o->name() + "\", " + std::string(name), ObjectKeysOf(o->type, name), v.s);
+      }
       for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) stack.push_back(it->get());
     }
   }
 
  private:
-  const Publication& pub_;
+  const Input& in_;
   const ScriptCheckContext& ctx_;
+  Report& report_;
+  ValueLines& values_;
 };
 
 }  // namespace
 
 int Check(const Args& args) {
-  if (args.size() != 1) return Failure("usage: check FILE");
+  if (args.size() != 1) return Failure(kUsage);
   const std::string& file = args[0];
-  Container c;
+  Input in;
+  if (!ReadInput(file, in)) return kCannotCheck;
+
+  Report report(in);
+  ValueLines values;
+  ScanKeys(in, report, values);
+
   Publication pub;
-  ReadResult r;
-  if (!LoadPublication("check", file, c, pub, r)) return 2;
-  if (!r.loaded) std::fprintf(stderr, "ludora-tool check: %s: the publication text was not accepted: %s\n",
-                              file.c_str(), r.error.c_str());
+  ReadOptions options;
+  options.publicationMode = in.publicationMode;
+  ReadResult r = ReadPublicationText(in.text, pub, options);
+  if (!r.loaded) report.At(0, "the player does not accept this publication text: " + r.error);
 
   CommandTable table;
   ScriptCheckContext ctx;
   ctx.commands = &table;
   ctx.subroutines = pub.settings.subroutineAction;
-  ctx.pageExists = [&pub](std::string_view name) {
-    int i = pub.FindPageByName(name);
-    return i > 0;
-  };
+  ctx.pageExists = [&pub](std::string_view name) { return pub.FindPageByName(name) > 0; };
   // Action scripts of objects (ClickAction, DropAction...). Texts and hints travel like scripts
   // but are captions and list items, not commands.
   std::unordered_set<std::string_view> scriptProps;
   for (const ObjectKeyRule& rule : ObjectKeyRules())
     if (rule.rule == PropRule::kScript && rule.property.ends_with("Action")) scriptProps.insert(rule.property);
 
-  Checker k(pub, ctx);
+  Checker k(in, ctx, report, values);
   const PublicationSettings& s = pub.settings;
   const std::pair<const char*, const std::string*> pubScripts[] = {
-      {"STARTUPACTION", &s.startupAction},       {"SHUTDOWNACTION", &s.shutdownAction},
-      {"ACTIVATEACTION", &s.activateAction},     {"DEACTIVATEACTION", &s.deactivateAction},
-      {"PAGECHANGEACTION", &s.pageChangeAction}, {"RETURNACTION", &s.returnAction},
-      {"SUBROUTINEACTION", &s.subroutineAction},
+      {"STARTUPACTION=", &s.startupAction},       {"SHUTDOWNACTION=", &s.shutdownAction},
+      {"ACTIVATEACTION=", &s.activateAction},     {"DEACTIVATEACTION=", &s.deactivateAction},
+      {"PAGECHANGEACTION=", &s.pageChangeAction}, {"RETURNACTION=", &s.returnAction},
+      {"SUBROUTINEACTION=", &s.subroutineAction},
   };
-  for (const auto& [key, text] : pubScripts) k.Script(std::string("publication, ") + key, *text);
+  for (const auto& [key, text] : pubScripts) {
+    std::string_view name(key);
+    k.Script("publication, " + std::string(name.substr(0, name.size() - 1)), {name}, *text);
+  }
   if (pub.mainMenu) k.Menu("main menu", pub.mainMenu->items);
   if (pub.trayMenu) k.Menu("tray menu", pub.trayMenu->items);
   for (std::size_t i = 0; i < pub.pages.size(); ++i) {
     const PageDesc& p = pub.pages[i];
     std::string where = i == 0 ? std::string("master page") : "page \"" + p.name + "\"";
-    k.Script(where + ", EnterAction", p.enterAction);
-    k.Script(where + ", ExitAction", p.exitAction);
+    k.Script(where + ", EnterAction", {"PGENTERACTION="}, p.enterAction);
+    k.Script(where + ", ExitAction", {"PGEXITACTION="}, p.exitAction);
     k.Objects(where, p.objects, scriptProps);
   }
+  // One line in every case, so that a clean publication is seen to have been checked.
+  std::string summary = file + ": " + std::to_string(pub.pages.size() > 0 ? pub.pages.size() - 1 : 0) + " page(s), " +
+                        std::to_string(k.scripts) + " script(s) checked, ";
+  summary += report.problems ? std::to_string(report.problems) + " problem(s) found" : std::string("no problem found");
+  std::printf("%s\n", summary.c_str());
   std::fflush(stdout);
-  if (k.issues) {
-    std::fprintf(stderr, "ludora-tool check: %d problem(s) found\n", k.issues);
-    return 1;
-  }
-  return r.loaded ? 0 : 1;
+  return report.problems ? 1 : 0;
 }
 
 }  // namespace ludora::tool

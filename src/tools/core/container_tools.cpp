@@ -1,6 +1,9 @@
 // pack, list and extract.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +15,8 @@
 #include "pages/pubtext.h"
 #include "startup/container_writer.h"
 #include "pages/source_form.h"
+#include "startup/start_sequence.h"
+#include "tools/core/process.h"
 #include "tools/core/tool.h"
 
 namespace fs = std::filesystem;
@@ -79,9 +84,54 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-const char* OpenErrorText(int code) {
-  return code == kContainerNoMemory ? "not enough memory to read the directory"
-                                    : "not a publication, or the publication is damaged";
+// The first program of that name in the folders of PATH, or empty.
+std::string FindProgram(const std::string& name) {
+  const char* env = std::getenv("PATH");
+  std::string dirs = env ? env : "";
+  std::size_t pos = 0;
+  while (pos <= dirs.size()) {
+    std::size_t colon = dirs.find(':', pos);
+    fs::path candidate = fs::path(dirs.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos)) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    if (colon == std::string::npos) break;
+    pos = colon + 1;
+  }
+  return {};
+}
+
+// The player that goes in front of the container. A player built with debugging information is
+// twenty times the size of what runs: an ELF player is packed without its symbols and debugging
+// sections (binutils' strip) unless keepSymbols; any other player (a Windows runtime) as it is.
+std::string PlayerBytes(const std::string& player, bool keepSymbols) {
+  std::string bytes = ReadWhole(player);
+  if (keepSymbols || !bytes.starts_with("\x7F" "ELF")) return bytes;
+  const std::string strip = FindProgram("strip");
+  if (strip.empty()) {
+    std::fprintf(stderr, "ludora-tool pack: warning: no strip program on PATH: the player goes in with its symbols\n");
+    return bytes;
+  }
+  std::string tmp = (fs::temp_directory_path() / "ludora-pack-XXXXXX").string();
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw std::runtime_error("cannot make a temporary file for the stripped player");
+  ::close(fd);
+  ProcessRun run;
+  run.argv = {strip, "-o", tmp, player};
+  ProcessResult r = RunProcess(run);
+  if (r.Succeeded()) bytes = ReadWhole(tmp);
+  else std::fprintf(stderr, "ludora-tool pack: warning: strip failed (%s): the player goes in with its symbols\n",
+                    r.Describe(0).c_str());
+  std::error_code ec;
+  fs::remove(tmp, ec);
+  return bytes;
+}
+
+// What a publication text that the player would refuse lacks (the player's own reader judges).
+void WarnIfRefused(const std::string& folder, const PackEntry& text) {
+  Publication pub;
+  ReadResult r = ReadPublicationText(text.data, pub);
+  if (!r.loaded)
+    std::fprintf(stderr, "ludora-tool pack: warning: %s: the player will refuse this publication: %s\n", folder.c_str(),
+                 r.error.c_str());
 }
 
 }  // namespace
@@ -91,6 +141,7 @@ int Pack(const Args& args) {
   std::string player;
   PackOptions options;
   bool compress = true;
+  bool keepSymbols = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::string {
@@ -100,6 +151,7 @@ int Pack(const Args& args) {
     try {
       if (a == "--player") player = value();
       else if (a == "--store") compress = false;
+      else if (a == "--keep-symbols") keepSymbols = true;
       else if (a == "--mode") options.pubMode = std::stoi(value());
       else if (a == "--single-instance") options.singleInstance = true;
       else if (a == "--splash") options.splashName = Utf8ToAnsi(value());
@@ -110,14 +162,15 @@ int Pack(const Args& args) {
       return Fail(ex.what());
     }
   }
-  if (pos.size() != 2) return Fail("usage: pack FOLDER OUT [--player EXE] [--store] [--mode N] [--single-instance] [--splash NAME]");
+  if (pos.size() != 2) return Fail("usage: " + std::string(kPackUsage));
   try {
     fs::path folder = pos[0];
     if (!fs::is_directory(folder)) return Fail(pos[0] + " is not a folder");
     std::vector<PackEntry> entries = CollectFolder(folder, compress);
-    if (std::none_of(entries.begin(), entries.end(), [](const PackEntry& e) { return e.kind == kEntryPublicationText; }))
-      return Fail(pos[0] + " has neither RUNTIME.PUB nor RUNTIME.SRC");
-    std::string prefix = player.empty() ? std::string() : ReadWhole(player);
+    auto text = std::find_if(entries.begin(), entries.end(), [](const PackEntry& e) { return e.kind == kEntryPublicationText; });
+    if (text == entries.end()) return Fail(pos[0] + " has neither RUNTIME.PUB nor RUNTIME.SRC");
+    WarnIfRefused(pos[0], *text);
+    std::string prefix = player.empty() ? std::string() : PlayerBytes(player, keepSymbols);
     options.stamp = static_cast<std::int32_t>(entries.size());
     std::string body = BuildContainer(entries, options, static_cast<std::int64_t>(prefix.size()));
     std::string tmp = pos[1] + ".tmp";
@@ -141,7 +194,7 @@ int List(const Args& args) {
   if (args.size() != 1) return Fail("usage: list FILE");
   Container c;
   int code = c.OpenContainer(FromNativePath(args[0]));
-  if (code != kContainerOk) return Fail(args[0] + ": " + OpenErrorText(code));
+  if (code != kContainerOk) return Fail(args[0] + ": " + OpenFailureReason(FromNativePath(args[0]), code));
   for (const auto& e : c.entries())
     std::printf("%s\t%d\t%d\t%d\n", AnsiToUtf8(e.name).c_str(), e.kind, e.storedSize, e.unpackedSize);
   return 0;
@@ -151,7 +204,7 @@ int Extract(const Args& args) {
   if (args.size() != 3) return Fail("usage: extract FILE NAME DEST");
   Container c;
   int code = c.OpenContainer(FromNativePath(args[0]));
-  if (code != kContainerOk) return Fail(args[0] + ": " + OpenErrorText(code));
+  if (code != kContainerOk) return Fail(args[0] + ": " + OpenFailureReason(FromNativePath(args[0]), code));
   std::string name = Utf8ToAnsi(args[1]);
   if (!c.FindEntry(name)) return Fail(args[0] + ": no entry named " + args[1]);
   std::string error = c.ExtractToFile(name, FromNativePath(args[2]), false);
@@ -167,7 +220,7 @@ bool LoadPublication(const char* command, const std::string& file, Container& co
                      ReadResult& result) {
   int code = container.OpenContainer(FromNativePath(file));
   if (code != kContainerOk) {
-    std::fprintf(stderr, "ludora-tool %s: %s: not a readable publication (code %d)\n", command, file.c_str(), code);
+    std::fprintf(stderr, "ludora-tool %s: %s: %s\n", command, file.c_str(), OpenFailureReason(FromNativePath(file), code).c_str());
     return false;
   }
   result = ReadPublicationFromContainer(container, pub, {});

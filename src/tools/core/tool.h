@@ -21,14 +21,20 @@ bool LoadPublication(const char* command, const std::string& file, Container& co
 
 using Args = std::vector<std::string>;
 
+inline constexpr const char* kPackUsage =
+    "pack FOLDER OUT [--player EXE] [--keep-symbols] [--store] [--mode N] [--single-instance] [--splash NAME] "
+    "[--preview NAME]";
+
+// A folder -> a publication file, or a stand-alone player (--player: its copy goes in front,
+// stripped unless --keep-symbols). Warns when the player would refuse the publication text.
 int Pack(const Args& args);
 int List(const Args& args);
 int Extract(const Args& args);
 int Execute(const Args& args);
 // Settings, menus, pages, objects and scripts of a packed publication; --pages: one line per page.
 int Dump(const Args& args);
-// Every script of a packed publication checked without running it; status 1 when problems
-// were found.
+// Every script and key of a packed publication, or of a folder's RUNTIME.PUB or RUNTIME.SRC,
+// checked without running it; status 1 when problems were found, 2 when it could not be read.
 int Check(const Args& args);
 // One page as a PNG file, rendered by the player beside ludora-tool (offscreen unless
 // --display); status 0 once the file was written.

@@ -1,0 +1,156 @@
+// The player's window on a real X server (Xvfb), with evilwm as the window manager or without
+// any, as kiosks run: full screen, the keyboard, page transitions. Screenshots of the whole
+// screen are compared by pixels. Skipped where xvfb-run and its tools are missing.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/png_image.h"
+#include "common/test_util.h"
+#include "startup/container_writer.h"
+#include "pages/source_form.h"
+
+using namespace ludora;
+using namespace ludora::test;
+
+namespace {
+
+bool HaveX() { return RunCommand("command -v xvfb-run xdotool evilwm import >/dev/null") == 0; }
+
+void PackTo(const std::string& file, const std::string& source, std::vector<PackEntry> files = {}) {
+  files.push_back({"RUNTIME.PUB", 1, SourceToPublicationText(source), false});
+  WriteFileBytes(file, BuildContainer(files, {}));
+}
+
+// Runs body in dir under a fresh X server of that size, after evilwm when wm is set. The body
+// finds the player started on pub.pub ($pid, standard error in err.txt) and the helpers
+// wait_for TEXT (until standard error holds it) and shot FILE (the whole screen as PNG).
+std::string RunOnX(const TempDir& dir, const char* screen, bool wm, const std::string& body) {
+  WriteFileBytes(dir.file("run.sh"),
+                 "export LUDORA_DIALOG_ANSWERS= LUDORA_REGISTRY=$PWD/registry XDG_RUNTIME_DIR=$PWD TMPDIR=$PWD\n"
+                 "wait_for() { for i in $(seq 200); do grep -q \"$1\" err.txt 2>/dev/null && return 0; sleep 0.1; done;"
+                 " echo \"never written: $1\"; return 1; }\n"
+                 "shot() { import -window root PNG24:$1; }\n" +
+                     std::string(wm ? "evilwm -fn fixed >/dev/null 2>&1 &\nsleep 0.3\n" : "") +
+                     "timeout 30 " + BinaryDir() + "/bin/DEZada5 /R pub.pub 2>err.txt &\npid=$!\n" + body);
+  std::string out;
+  RunCommand("cd " + dir.path() + " && env -u QT_QPA_PLATFORM timeout 90 xvfb-run -a -s '-screen 0 " + screen +
+                 "x24' bash run.sh 2>&1",
+             &out);
+  return out + ReadFileBytes(dir.file("err.txt"));
+}
+
+// Empty when the screenshot shows want(x, y) everywhere, else where it differs.
+template <typename Want>
+std::string Differences(const std::string& file, Want want) {
+  PngImage shot;
+  std::string error;
+  if (!ReadPng(file, shot, &error)) return error;
+  std::string report;
+  int differing = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      std::uint32_t w = want(x, y) | 0xFF000000u, a = shot.At(x, y) | 0xFF000000u;
+      if (w != a && ++differing <= 5)
+        report += " at " + std::to_string(x) + "," + std::to_string(y) + ": " + ColorText(a) + ", expected " + ColorText(w);
+    }
+  return differing ? std::to_string(differing) + " pixels differ:" + report : std::string();
+}
+
+}  // namespace
+
+TEST(X11Window, FullScreenCoversTheMonitorAndCentresThePage) {
+  if (!HaveX()) GTEST_SKIP() << "no xvfb-run here";
+  struct Case {
+    bool wm;
+    int width, height;  // the page on a 640 x 480 screen
+  };
+  for (Case c : {Case{false, 640, 480}, Case{true, 640, 480}, Case{false, 320, 240}, Case{true, 320, 240}}) {
+    SCOPED_TRACE(std::string(c.wm ? "evilwm, " : "no window manager, ") + std::to_string(c.width) + " x " +
+                 std::to_string(c.height));
+    TempDir dir;
+    // BKNDCOLOR= red around a green page.
+    PackTo(dir.file("pub.pub"), "TITLE=Plein\nBUILD=1\nWINDOWSTYLE=1\nBKNDCOLOR=255\nSCREENWIDTH=" +
+                                    std::to_string(c.width) + "\nSCREENHEIGHT=" + std::to_string(c.height) +
+                                    "\nNEWPAGE=Un\nPAGECOLOR=65280\nPGENTERACTION=AlertBox \"ready\" \"\"\n");
+    std::string out = RunOnX(dir, "640x480", c.wm, "wait_for ready && sleep 0.5 && shot shot.png\nkill $pid\n");
+    const QRect page((640 - c.width) / 2, (480 - c.height) / 2, c.width, c.height);
+    EXPECT_EQ(Differences(dir.file("shot.png"),
+                          [&](int x, int y) { return page.contains(x, y) ? 0x00FF00u : 0xFF0000u; }),
+              "")
+        << out;
+  }
+}
+
+TEST(X11Window, KeysWorkWithoutAWindowManagerFromTheStart) {
+  if (!HaveX()) GTEST_SKIP() << "no xvfb-run here";
+  // The pointer rests outside the window: nothing but the player gives its window the keyboard.
+  const std::string played =
+      "TITLE=Touches\nBUILD=1\nSCREENWIDTH=320\nSCREENHEIGHT=200\nWINDOWPROPS=13\n"
+      "NEWPAGE=Un\nPGENTERACTION=AlertBox \"ready\" \"\"\n"
+      "NEWPAGE=Deux\nPGENTERACTION=AlertBox \"page\" \"deux\"\n"
+      "OBJECTTYPE=3\nNAME=Bouton\nX=10\nY=10\nW=80\nH=30\nTEXT=^Go\nKEY=71\nOBJACTION=AlertBox \"hot key\" \"G\"\n";
+  for (bool chained : {false, true}) {
+    SCOPED_TRACE(chained ? "after RunLudora" : "first start");
+    TempDir dir;
+    if (chained) {
+      // The first publication's window has other flags: the window is made anew for the second.
+      PackTo(dir.file("pub.pub"), "TITLE=Avant\nBUILD=1\nSCREENWIDTH=200\nSCREENHEIGHT=100\n"
+                                  "NEWPAGE=Un\nPGENTERACTION=RunLudora \"second.pub\" \"\"\n");
+      PackTo(dir.file("second.pub"), played);
+    } else {
+      PackTo(dir.file("pub.pub"), played);
+    }
+    std::string out = RunOnX(dir, "800x600", false,
+                             "xdotool mousemove 0 0\nwait_for ready && sleep 0.5\n"
+                             "xdotool key Next && wait_for deux && xdotool key g && wait_for '\"hot key\"' "
+                             "&& xdotool key Escape\nwait $pid\necho status=$?\n");
+    EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+    EXPECT_NE(out.find("[dialog] query \"page\": deux"), std::string::npos) << out;
+    EXPECT_NE(out.find("[dialog] query \"hot key\": G"), std::string::npos) << out;
+    // The second publication's start page was entered once, also when its window was made anew.
+    EXPECT_EQ(out.find("query \"ready\""), out.rfind("query \"ready\"")) << out;
+  }
+}
+
+TEST(X11Window, TransitionSnapshotsLookLikeThePageOnScreen) {
+  if (!HaveX()) GTEST_SKIP() << "no xvfb-run here";
+  TempDir dir;
+  // Two pages that look the same, with a picture zoomed in a scrolling box: every frame of the
+  // transition between them must show that same page.
+  QImage picture(120, 80, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, QColor(x * 2, y * 3, 128));
+  ASSERT_TRUE(picture.save(QString::fromStdString(dir.file("motif.png"))));
+  const std::string page =
+      "PAGECOLOR=14745599\n"
+      "OBJECTTYPE=4\nNAME=Defile\nX=300\nY=200\nW=160\nH=90\nFILENAME=motif.png\nPICTZOOMFACTOR=150\n"
+      "SCROLLBAR=Yes\nLINEWIDTH=0\n"
+      "OBJECTTYPE=5\nNAME=Cadre\nX=40\nY=40\nW=100\nH=60\nFILLCOLOR=255\n";
+  PackTo(dir.file("pub.pub"),
+         "TITLE=Transition\nBUILD=1\nWINDOWSTYLE=1\nSCREENWIDTH=640\nSCREENHEIGHT=480\n"
+         "NEWPAGE=A\n" + page + "PGENTERACTION=\n  AlertBox \"ready\" \"\"\n  Delay \"2000\"\n  GotoNextPage\n"
+         "NEWPAGE=B\n" + page + "PAGEEFFECT=Wipe Right\nEFFECTSPEED=10\nPGENTERACTION=AlertBox \"shown\" \"\"\n",
+         {{"motif.png", 3, ReadFileBytes(dir.file("motif.png")), true}});
+  std::string out = RunOnX(dir, "640x480", false,
+                           "wait_for ready && sleep 0.5 && shot before.png\n"
+                           "n=0; while ! grep -q shown err.txt && [ $n -lt 100 ]; do n=$((n+1)); shot during$n.png; done\n"
+                           "echo frames=$n\nsleep 0.5; shot after.png\nkill $pid\n");
+  PngImage before;
+  ASSERT_TRUE(ReadPng(dir.file("before.png"), before)) << out;
+  auto same = [&](int x, int y) { return before.At(x, y) & 0xFFFFFFu; };
+  int shots = 0;
+  for (int n = 1; n <= 100; ++n) {
+    std::string file = dir.file("during" + std::to_string(n) + ".png");
+    if (!std::filesystem::exists(file)) break;
+    ++shots;
+    EXPECT_EQ(Differences(file, same), "") << "screenshot " << n << " during the transition\n" << out;
+  }
+  EXPECT_GT(shots, 0) << out;
+  EXPECT_EQ(Differences(dir.file("after.png"), same), "") << out;
+}
