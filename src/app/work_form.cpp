@@ -286,6 +286,7 @@ int TWorkForm::ReadPublication(QSplashScreen* splash) {
     if (!result.error.empty()) std::fprintf(stderr, "RUNTIME.PUB: %s\n", result.error.c_str());
     return kContainerReadError;
   }
+  for (const std::string& w : result.warnings) std::fprintf(stderr, "RUNTIME.PUB: %s\n", AnsiToUtf8(w).c_str());
   BuildPages();
   setWindowTitle(ToQString(pub_.settings.title));
   QApplication::setApplicationDisplayName(ToQString(pub_.settings.title));
