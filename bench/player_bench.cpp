@@ -2,7 +2,8 @@
 //  - time from process start to the first page shown (its start-up script writes a file) for a
 //    publication of 500 pages with 40 simple objects each, against a bare Qt window started and
 //    shown the same way, with the peak memory of both;
-//  - the time of one page change without transition between two pages of 100 objects.
+//  - the time of one page change without transition between two pages of 100 objects;
+//  - start-up with blocks nested far too deep (a million groups, a 100,000-level menu).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,6 +146,29 @@ int main() {
   const int n = 500;
   double none = flips(0), many = flips(n);
   std::printf("page change without transition, 100 objects: %.3f ms\n", (many - none) * 1000.0 / (2 * n));
+
+  // Damaged nesting: start-up to the first page with a million nested groups, and with a main
+  // menu 100,000 levels deep (the reader keeps 256 levels of each and reports the rest).
+  auto damaged = [&](const std::string& name, const std::string& opening, const std::string& closing, int levels,
+                     bool menu) {
+    std::string text = "TITLE=Deep\r\nBUILD=1\r\nSTARTUPACTION=FileWrite \"" + marker + "\" \"ALL\" \"1\"\xB6" +
+                       "Exit \"\" \"\"\r\n";
+    if (!menu) text += "NEWPAGE=P\r\n";
+    text.reserve(text.size() + (opening.size() + closing.size()) * static_cast<std::size_t>(levels) + 64);
+    for (int i = 0; i < levels; ++i) text += opening;
+    for (int i = 0; i < levels; ++i) text += closing;
+    if (menu) text += "NEWPAGE=P\r\n";
+    std::vector<ludora::PackEntry> entries{{"RUNTIME.PUB", 1, text, false}};
+    fs::path file = dir / name;
+    std::ofstream(file, std::ios::binary) << ludora::BuildContainer(entries, {});
+    return Best({player, "/R", file.string()}, 3, marker);
+  };
+  Sample groups = damaged("groups.pub", "OBJECTTYPE=20\r\nGROUPBEGIN\r\n", "GROUPEND\r\n", 1000000, false);
+  std::printf("start-up, 1,000,000 nested groups (37 MB of text): %.3f s, peak %ld MB\n", groups.seconds,
+              groups.peakKb / 1024);
+  Sample menus = damaged("menus.pub", "MENUBEGIN\r\nMENUNAME=m\r\n", "MENUEND\r\n", 100000, true);
+  std::printf("start-up, main menu 100,000 levels deep: %.3f s, peak %ld MB\n", menus.seconds, menus.peakKb / 1024);
+  std::printf("ratios to the bare window: %.2f, %.2f\n", groups.seconds / bare.seconds, menus.seconds / bare.seconds);
 
   std::error_code ec;
   fs::remove_all(dir, ec);
