@@ -2,9 +2,6 @@
 // the container, its publication text read into the model (and hidden from scripts), the
 // start-up steps that need no window, then the walks the page builder, the object index and the
 // menu bar make over the model. Nothing the reader keeps may lie deeper than its limit.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "fuzz/bytes_file.h"
 #include "pages/pubtext.h"
 #include "platform/core/ansi.h"
 #include "startup/container.h"
@@ -32,14 +30,10 @@ void WalkMenu(const std::optional<ludora::MenuTree>& menu) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  int fd = ::memfd_create("publication", 0);
-  if (fd < 0) return 0;
-  if (::write(fd, data, size) != static_cast<ssize_t>(size)) {
-    ::close(fd);
-    return 0;
-  }
+  ludora::fuzz::BytesFile file(data, size);
+  if (!file.ok()) return 0;
   ludora::Container c;
-  if (c.OpenContainer("/proc/self/fd/" + std::to_string(fd)) == ludora::kContainerOk) {
+  if (c.OpenContainer(file.path()) == ludora::kContainerOk) {
     ludora::Publication pub;
     ludora::ReadOptions options;
     options.screenSaverMode = size > 0 ? data[size - 1] % 6 : 0;
@@ -69,6 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   c.CloseContainer(false);
-  ::close(fd);
   return 0;
 }
