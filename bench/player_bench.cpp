@@ -5,6 +5,7 @@
 //  - the time of one page change without transition between two pages of 100 objects, and of
 //    one to a page never shown before;
 //  - start-up and peak memory of 2,000 pages x 50 objects, and of one page of 100,000 objects.
+//  - start-up with blocks nested far too deep (a million groups, a 100,000-level menu).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,6 +175,29 @@ int main() {
   Sample crowded = Best({player, "/R", Pack(dir, "crowd.pub", crowd)}, 1, marker);
   std::printf("start-up to the first page, 100,000 objects on it: %.3f s, peak %ld MB\n", crowded.seconds,
               crowded.peakKb / 1024);
+
+  // Damaged nesting: start-up to the first page with a million nested groups, and with a main
+  // menu 100,000 levels deep (the reader keeps 256 levels of each and reports the rest).
+  auto damaged = [&](const std::string& name, const std::string& opening, const std::string& closing, int levels,
+                     bool menu) {
+    std::string text = "TITLE=Deep\r\nBUILD=1\r\nSTARTUPACTION=FileWrite \"" + marker + "\" \"ALL\" \"1\"\xB6" +
+                       "Exit \"\" \"\"\r\n";
+    if (!menu) text += "NEWPAGE=P\r\n";
+    text.reserve(text.size() + (opening.size() + closing.size()) * static_cast<std::size_t>(levels) + 64);
+    for (int i = 0; i < levels; ++i) text += opening;
+    for (int i = 0; i < levels; ++i) text += closing;
+    if (menu) text += "NEWPAGE=P\r\n";
+    std::vector<ludora::PackEntry> entries{{"RUNTIME.PUB", 1, text, false}};
+    fs::path file = dir / name;
+    std::ofstream(file, std::ios::binary) << ludora::BuildContainer(entries, {});
+    return Best({player, "/R", file.string()}, 3, marker);
+  };
+  Sample groups = damaged("groups.pub", "OBJECTTYPE=20\r\nGROUPBEGIN\r\n", "GROUPEND\r\n", 1000000, false);
+  std::printf("start-up, 1,000,000 nested groups (37 MB of text): %.3f s, peak %ld MB\n", groups.seconds,
+              groups.peakKb / 1024);
+  Sample menus = damaged("menus.pub", "MENUBEGIN\r\nMENUNAME=m\r\n", "MENUEND\r\n", 100000, true);
+  std::printf("start-up, main menu 100,000 levels deep: %.3f s, peak %ld MB\n", menus.seconds, menus.peakKb / 1024);
+  std::printf("ratios to the bare window: %.2f, %.2f\n", groups.seconds / bare.seconds, menus.seconds / bare.seconds);
 
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -15,20 +15,31 @@ namespace {
 
 bool HasVariables(const std::string& text) { return text.find('[') != std::string::npos; }
 
-void AddItems(const std::vector<MenuItem>& items, QWidget* menu, TWorkForm* form) {
-  for (const MenuItem& item : items) {
-    if (item.isSeparator()) {
+// Builds the items and their submenus without recursion. Every submenu belongs to root (the
+// menu bar or the top menu) rather than to the menu that shows it: Qt walks a widget's chain of
+// parents in many places, and a chain as long as the submenus are deep makes each new submenu
+// slower than the last.
+void AddItems(const std::vector<MenuItem>& items, QWidget* root, TWorkForm* form) {
+  std::vector<QWidget*> menus{root};  // the menu of each depth along the current path; null
+                                      // under a separator, whose submenu is not shown
+  ForEachMenuItem(items, [&](const MenuItem& item, std::size_t depth) {
+    menus.resize(depth + 1);
+    QWidget* menu = menus[depth];
+    QWidget* sub = nullptr;
+    if (menu && item.isSeparator()) {
       if (auto* m = qobject_cast<QMenu*>(menu)) m->addSeparator();
-      continue;
+    } else if (menu) {
+      auto* action = new MenuItemAction(item, form, menu);
+      if (!item.items.empty()) {
+        auto* subMenu = new QMenu(root);
+        action->setMenu(subMenu);
+        sub = subMenu;
+      }
+      menu->addAction(action);
     }
-    auto* action = new MenuItemAction(item, form, menu);
-    if (!item.items.empty()) {
-      auto* sub = new QMenu(menu);
-      AddItems(item.items, sub, form);
-      action->setMenu(sub);
-    }
-    menu->addAction(action);
-  }
+    if (!item.items.empty()) menus.push_back(sub);
+    return true;
+  });
 }
 
 }  // namespace
@@ -82,15 +93,20 @@ QMenu* BuildMenu(const MenuTree& tree, QWidget* parent, TWorkForm* form) {
 
 void UpdateMenus(QWidget* menu, const std::string& variable, Vars& vars) {
   if (!menu) return;
-  for (QAction* a : menu->actions()) {
-    if (auto* item = qobject_cast<MenuItemAction*>(a)) {
-      const MenuItem& m = item->item();
-      bool bound = !m.varName.empty() && AnsiSameText(NormalizeVariableName(m.varName), variable);
-      bool shows = HasVariables(m.caption) && AnsiFindText(m.caption, std::string_view(variable).substr(1, variable.size() - 2)) != std::string_view::npos;
-      if (shows) item->ExpandCaption(vars);
-      if (bound) item->FollowVariable(vars);
+  std::vector<QWidget*> pending{menu};
+  while (!pending.empty()) {
+    QWidget* m = pending.back();
+    pending.pop_back();
+    for (QAction* a : m->actions()) {
+      if (auto* item = qobject_cast<MenuItemAction*>(a)) {
+        const MenuItem& mi = item->item();
+        bool bound = !mi.varName.empty() && AnsiSameText(NormalizeVariableName(mi.varName), variable);
+        bool shows = HasVariables(mi.caption) && AnsiFindText(mi.caption, std::string_view(variable).substr(1, variable.size() - 2)) != std::string_view::npos;
+        if (shows) item->ExpandCaption(vars);
+        if (bound) item->FollowVariable(vars);
+      }
+      if (a->menu()) pending.push_back(a->menu());
     }
-    if (a->menu()) UpdateMenus(a->menu(), variable, vars);
   }
 }
 

@@ -98,7 +98,7 @@ int PageNavigator::FindPageOfObject(std::string_view name) {
     objectPagesMade_ = true;
     const auto& pages = window_.publication().pages;
     for (std::size_t i = 0; i < pages.size(); ++i)
-      ForEachObjectDesc(pages[i], [&](const ObjectDesc& d) {
+      ForEachObjectDesc(pages[i].objects, [&](const ObjectDesc& d, std::size_t) {
         if (FindObjectKind(d.type) && !d.name().empty()) objectPages_.try_emplace(AnsiUpperCase(d.name()), static_cast<int>(i));
         return true;
       });

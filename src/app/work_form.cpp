@@ -304,6 +304,7 @@ int TWorkForm::ReadPublication(QSplashScreen* splash, std::string& failure) {
     failure = hasText ? std::string(kPublicationTextName) + ": " + result.error : result.error;
     return kContainerReadError;
   }
+  for (const std::string& w : result.warnings) std::fprintf(stderr, "RUNTIME.PUB: %s\n", AnsiToUtf8(w).c_str());
   BuildPages();
   setWindowTitle(ToQString(pub_.settings.title));
   QApplication::setApplicationDisplayName(ToQString(pub_.settings.title));

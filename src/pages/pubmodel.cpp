@@ -44,6 +44,22 @@ const std::string& ObjectDesc::Text(std::string_view property) const {
   return v && v->kind == PropValue::Kind::kText ? v->s : empty;
 }
 
+void ForEachObjectDesc(const std::vector<std::unique_ptr<ObjectDesc>>& objects,
+                       const std::function<bool(const ObjectDesc&, std::size_t)>& f) {
+  std::vector<std::pair<const std::vector<std::unique_ptr<ObjectDesc>>*, std::size_t>> stack;
+  stack.emplace_back(&objects, 0);
+  while (!stack.empty()) {
+    auto& [list, i] = stack.back();
+    if (i >= list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const ObjectDesc& d = *(*list)[i++];
+    if (!f(d, stack.size() - 1)) return;
+    if (!d.children.empty()) stack.emplace_back(&d.children, 0);
+  }
+}
+
 int Publication::FindPageByName(std::string_view name) const {
   for (std::size_t i = 0; i < pages.size(); ++i)
     if (AnsiSameText(pages[i].name, name)) return static_cast<int>(i);

@@ -2,7 +2,9 @@
 // Plain data, no windows: the widget layer builds the pages and objects from it in one pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +53,12 @@ struct ObjectDesc {
   const std::string& Text(std::string_view property) const;
   const std::string& name() const { return Text("Name"); }
 };
+
+// Every object of the list and its members, each holder before its members, in the order of the
+// text, with its depth (0 for the objects of the list); f returns false to stop. Walks without
+// recursion.
+void ForEachObjectDesc(const std::vector<std::unique_ptr<ObjectDesc>>& objects,
+                       const std::function<bool(const ObjectDesc&, std::size_t depth)>& f);
 
 // A page and its background (TLudoraBackground) properties.
 struct PageDesc {

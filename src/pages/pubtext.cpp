@@ -61,7 +61,7 @@ class Reader {
   }
 
   void Apply(const KeyLine& line);
-  void Finish();
+  void Finish(std::vector<std::string>& warnings);
 
  private:
   void NewPage(std::string_view name);
@@ -71,7 +71,11 @@ class Reader {
   // object; when another object becomes current they move into a vector of their exact size,
   // so that reading allocates once for the properties of each object.
   void MakeCurrent(ObjectDesc* obj);
-  bool AtPageLevel() const { return blocks_.empty(); }
+  void OpenBlock();
+  void CloseBlock();
+  void CloseAllBlocks();
+  void EndMenu();
+  bool AtPageLevel() const { return blocks_.empty() && cutBlocks_ == 0; }
 
   Publication& pub_;
   const ReadOptions& opt_;
@@ -82,7 +86,16 @@ class Reader {
   // current object, whose objects are dropped.
   std::vector<ObjectDesc*> blocks_;
   std::vector<std::unique_ptr<ObjectDesc>> dropped_;
+  // Blocks open beyond kMaxBlockNesting (innermost, inside blocks_): their objects are left out.
+  // An object left out is read into cutObj_, which each such object reuses.
+  std::size_t cutBlocks_ = 0;
+  ObjectDesc cutObj_;
+  std::size_t cutObjects_ = 0;
+  int firstCutPage_ = -1;
   std::optional<MenuReader> menu_;
+  std::size_t* menuCutItems_ = nullptr;  // where the open menu block's count goes
+  std::size_t cutMainMenuItems_ = 0;
+  std::size_t cutTrayMenuItems_ = 0;
   // Page names without regard to case, and per number stem the next number worth trying.
   std::unordered_map<std::string, int, AnsiCaseHasher, AnsiCaseEqual> names_;
   std::unordered_map<std::string, int, AnsiCaseHasher, AnsiCaseEqual> nextNumber_;
@@ -92,7 +105,7 @@ class Reader {
 
 void Reader::Apply(const KeyLine& line) {
   if (menu_) {
-    if (line.number != 0 && !menu_->Apply(line)) menu_.reset();
+    if (line.number != 0 && !menu_->Apply(line)) EndMenu();
     return;
   }
   if (line.number == 0) return;
@@ -103,20 +116,25 @@ void Reader::Apply(const KeyLine& line) {
       // A second main menu block replaces the first.
       pub_.mainMenu.emplace();
       menu_.emplace(&*pub_.mainMenu);
+      menuCutItems_ = &cutMainMenuItems_;
+      cutMainMenuItems_ = 0;
       return;
     case pubkey::kTrayMenuBegin:
       if (opt_.publicationMode == 2) {
         pub_.trayMenu.emplace();
         menu_.emplace(&*pub_.trayMenu);
+        menuCutItems_ = &cutTrayMenuItems_;
+        cutTrayMenuItems_ = 0;
       } else {
         menu_.emplace(nullptr);  // read and dropped
+        menuCutItems_ = nullptr;
       }
       return;
     case pk::kNewPage:
       NewPage(line.text);
       return;
     case pk::kMasterPage:
-      blocks_.clear();
+      CloseAllBlocks();
       curPage_ = 0;
       return;
     default:
@@ -126,9 +144,14 @@ void Reader::Apply(const KeyLine& line) {
   ApplyObjectKey(line);
 }
 
+void Reader::EndMenu() {
+  if (menuCutItems_) *menuCutItems_ = menu_->cutItems();
+  menu_.reset();
+}
+
 void Reader::NewPage(std::string_view name) {
   // A block never spans pages: a page line closes the blocks left open.
-  blocks_.clear();
+  CloseAllBlocks();
   std::string unique;
   if (!name.empty() && names_.find(name) == names_.end()) {
     unique = std::string(name);
@@ -159,6 +182,18 @@ void Reader::NewPage(std::string_view name) {
 void Reader::NewObject(int type) {
   const ObjectTypeInfo* info = FindObjectType(type);
   if (!info) return;  // creates nothing; the previous object stays current
+  if (cutBlocks_ > 0) {
+    // Read (its keys must go somewhere) but left out of the page.
+    MakeCurrent(&cutObj_);  // with no properties yet
+    cutObj_.type = type;
+    cutObj_.typeInfo = info;
+    if (curPage_ >= 0) {  // before the first page it had no page to go on anyway
+      ++cutObjects_;
+      if (firstCutPage_ < 0) firstCutPage_ = curPage_;
+    }
+    lineX1_ = lineY1_ = lineX2_ = 0;
+    return;
+  }
   std::vector<std::unique_ptr<ObjectDesc>>* owner;
   if (!blocks_.empty()) {
     owner = blocks_.back() ? &blocks_.back()->children : &dropped_;
@@ -197,13 +232,13 @@ void Reader::ApplyObjectKey(const KeyLine& line) {
       return;
     case objkey::kGroupBegin:
     case objkey::kContainerBegin:
-      blocks_.push_back(curObj_);
+      OpenBlock();
       return;
     case objkey::kGroupEnd:
     case objkey::kContainerEnd:
       // Either marker closes the innermost block; one without a block is ignored. The group or
       // container computes its layout from its members when the widgets are built.
-      if (!blocks_.empty()) blocks_.pop_back();
+      CloseBlock();
       return;
     default:
       break;
@@ -237,9 +272,42 @@ void Reader::ApplyObjectKey(const KeyLine& line) {
   }
 }
 
-void Reader::Finish() {
+void Reader::OpenBlock() {
+  // The members of an object left out are left out too.
+  if (cutBlocks_ > 0 || curObj_ == &cutObj_ || blocks_.size() >= kMaxBlockNesting) ++cutBlocks_;
+  else blocks_.push_back(curObj_);
+}
+
+void Reader::CloseBlock() {
+  if (cutBlocks_ > 0) --cutBlocks_;
+  else if (!blocks_.empty()) blocks_.pop_back();
+}
+
+void Reader::CloseAllBlocks() {
+  blocks_.clear();
+  cutBlocks_ = 0;
+}
+
+// "1 object", "2 objects".
+std::string Count(std::size_t n, std::string_view noun) {
+  return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
+
+void Reader::Finish(std::vector<std::string>& warnings) {
   MakeCurrent(nullptr);
+  if (menu_) EndMenu();  // a menu block left open at the end of the text
   ApplyScreenSaverMode(pub_.settings, opt_.screenSaverMode);
+  const std::string limit = std::to_string(kMaxBlockNesting);
+  if (cutObjects_ > 0) {
+    const std::string where = firstCutPage_ == 0 ? std::string("the master page")
+                                                 : "page \"" + pub_.pages[static_cast<std::size_t>(firstCutPage_)].name + "\"";
+    warnings.push_back(Count(cutObjects_, "object") + " nested deeper than " + limit +
+                       " groups or containers left out (the first on " + where + ")");
+  }
+  if (cutMainMenuItems_ > 0)
+    warnings.push_back(Count(cutMainMenuItems_, "item") + " of the main menu nested deeper than " + limit + " menus left out");
+  if (cutTrayMenuItems_ > 0)
+    warnings.push_back(Count(cutTrayMenuItems_, "item") + " of the tray menu nested deeper than " + limit + " menus left out");
 }
 
 }  // namespace
@@ -281,7 +349,7 @@ ReadResult ReadPublicationText(ByteSource& source, Publication& pub, const ReadO
     Reader reader(pub, options);
     KeyLine line;
     while (lines.ReadKeyLine(line)) reader.Apply(line);
-    reader.Finish();
+    reader.Finish(result.warnings);
   } catch (const std::bad_alloc&) {
     result.error = "out of memory";
     return result;
@@ -290,7 +358,7 @@ ReadResult ReadPublicationText(ByteSource& source, Publication& pub, const ReadO
     return result;
   }
   if (!pub.settings.hasBuild) {
-    result.error = "no BUILD= line (every publication text needs one, such as BUILD=1)";
+    result.error = "no BUILD= line";
     return result;
   }
   result.loaded = true;

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pages/pubmodel.h"
 #include "startup/container.h"
@@ -48,6 +49,9 @@ struct ReadOptions {
 struct ReadResult {
   bool loaded = false;
   std::string error;  // why the publication counts as not loaded
+  // What the reader left out of a publication it read (cp1252 text, one sentence each). The
+  // player and the tools write them to standard error.
+  std::vector<std::string> warnings;
 };
 
 // Reads and applies every line of the text into pub (which starts as a fresh Publication:

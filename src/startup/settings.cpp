@@ -1,6 +1,7 @@
 #include "startup/settings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ludora {
 
@@ -312,8 +313,23 @@ MenuItem::~MenuItem() {
   }
 }
 
+void ForEachMenuItem(const std::vector<MenuItem>& items, const std::function<bool(const MenuItem&, std::size_t)>& f) {
+  std::vector<std::pair<const std::vector<MenuItem>*, std::size_t>> stack;
+  stack.emplace_back(&items, 0);
+  while (!stack.empty()) {
+    auto& [list, i] = stack.back();
+    if (i >= list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const MenuItem& m = (*list)[i++];
+    if (!f(m, stack.size() - 1)) return;
+    if (!m.items.empty()) stack.emplace_back(&m.items, 0);
+  }
+}
+
 MenuReader::MenuReader(MenuTree* tree) {
-  levels_.push_back(Level{tree ? &tree->items : nullptr, kNone});
+  levels_.push_back(Level{tree ? &tree->items : nullptr, kNone, false});
 }
 
 bool MenuReader::Apply(const KeyLine& line) {
@@ -321,14 +337,18 @@ bool MenuReader::Apply(const KeyLine& line) {
   Level& level = levels_.back();
   MenuItem* item = level.items && level.current != kNone ? &(*level.items)[level.current] : nullptr;
   switch (line.number) {
-    case pubkey::kMenuBegin:
+    case pubkey::kMenuBegin: {
       // A submenu of the last item this level created; without one, the submenu is dropped.
-      levels_.push_back(Level{item ? &item->items : nullptr, kNone});
+      // One that would lie deeper than the limit is dropped too, and its items counted.
+      const bool cut = level.cut || (level.items && levels_.size() >= kMaxBlockNesting);
+      levels_.push_back(Level{item && !cut ? &item->items : nullptr, kNone, cut});
       return true;
+    }
     case pubkey::kMenuEnd:
       levels_.pop_back();
       return !levels_.empty();
     case pubkey::kMenuName:
+      if (level.cut) ++cutItems_;
       if (level.items) {
         MenuItem m;
         m.name = std::string(line.text);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -182,6 +184,11 @@ bool ApplySettingKey(PublicationSettings& s, const KeyLine& line);
 // window settings; applied after the text has been read.
 void ApplyScreenSaverMode(PublicationSettings& s, int screenSaverMode);
 
+// Blocks of the publication text (menus and submenus, groups and containers) nest at most this
+// deep, far beyond what authors make. The reader leaves out what lies deeper and says what it
+// left out, so that the player and the tools all see the same bounded tree.
+inline constexpr std::size_t kMaxBlockNesting = 256;
+
 // ---- Menus ----------------------------------------------------------------------------------
 
 // MENUSTATE= bits.
@@ -217,6 +224,11 @@ struct MenuTree {
   std::vector<MenuItem> items;
 };
 
+// Every item of the list and of its submenus, each before its submenu's items, in the order of
+// the text, with its depth (0 for the items of the list); f returns false to stop. Walks
+// without recursion.
+void ForEachMenuItem(const std::vector<MenuItem>& items, const std::function<bool(const MenuItem&, std::size_t depth)>& f);
+
 // Reads the lines of a menu block after its opening marker. Each Apply returns false once the
 // outermost MENUEND has closed the block.
 class MenuReader {
@@ -225,14 +237,18 @@ class MenuReader {
   explicit MenuReader(MenuTree* tree);
   bool Apply(const KeyLine& line);
   bool open() const { return !levels_.empty(); }
+  // Items left out because their submenu lay deeper than kMaxBlockNesting blocks.
+  std::size_t cutItems() const { return cutItems_; }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   struct Level {
     std::vector<MenuItem>* items;  // null inside a dropped block or submenu
     std::size_t current;           // index of the last item this level created, or kNone
+    bool cut;                      // dropped for lying too deep (or inside such a submenu)
   };
   std::vector<Level> levels_;
+  std::size_t cutItems_ = 0;
 };
 
 }  // namespace ludora

@@ -141,6 +141,21 @@ class Listener {
 
 std::string Quoted(const std::string& script) { return "'" + std::regex_replace(script, std::regex("'"), "'\\''") + "'"; }
 
+// A publication text as it is (CR LF lines), packed without the source form.
+std::string PackText(const TempDir& dir, const std::string& text) {
+  std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, text, false}};
+  std::string file = dir.file("pub.pub");
+  WriteFileBytes(file, BuildContainer(entries, {}));
+  return file;
+}
+
+// Standard output and error of ludora-tool.
+std::string Tool(const std::string& args, int* status) {
+  std::string out;
+  *status = RunCommand("timeout 60 " + BinaryDir() + "/bin/ludora-tool " + args + " 2>&1", &out);
+  return out;
+}
+
 }  // namespace
 
 TEST(Publication, APageOfAHundredThousandObjectsPlays) {
@@ -449,5 +464,64 @@ TEST(Publication, AnEscapeTapDuringASuspensionIsNeverLost) {
     p.trace = ReadFileBytes(dir.file("trace"));
     EXPECT_NE(out.find("status=0"), std::string::npos) << out;
     EXPECT_FALSE(p.Var("Finished")) << "the tap was lost";
+  }
+}
+
+TEST(Publication, BlocksNestedTooDeepAreLeftOutAndReportedByThePlayerAndTheTools) {
+  auto repeat = [](int n, std::string_view lines) {
+    std::string s;
+    s.reserve(lines.size() * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) s += lines;
+    return s;
+  };
+  const std::string head = "TITLE=Test\r\nBUILD=1\r\nSCREENWIDTH=64\r\nSCREENHEIGHT=48\r\n";
+  const std::string page = "NEWPAGE=P\r\nPGENTERACTION=SetVar \"[Played]\" \"1\"\r\n";
+  const std::string last = "OBJECTTYPE=5\r\nNAME=Last\r\nX=2\r\nY=2\r\nW=10\r\nH=10\r\n";
+  // Holders on one another: every one overlaps the shown area.
+  const std::string group = "OBJECTTYPE=20\r\nGROUPBEGIN\r\n";
+  const std::string container = "OBJECTTYPE=21\r\nW=40\r\nH=30\r\nCONTAINERBEGIN\r\n";
+  const int n = 100000, million = 1000000;
+  const std::string objectsCut = " objects nested deeper than 256 groups or containers left out (the first on page \"P\")";
+  struct Shape {
+    const char* what;
+    std::string text;
+    std::string warning;
+  };
+  const Shape shapes[] = {
+      {"deep groups", head + page + repeat(n, group) + repeat(n, "GROUPEND\r\n") + last, "99743" + objectsCut},
+      {"deep containers", head + page + repeat(n, container) + repeat(n, "CONTAINEREND\r\n") + last,
+       "99743" + objectsCut},
+      {"containers never closed", head + page + repeat(n, container) + "NEWPAGE=Q\r\n" + last, "99743" + objectsCut},
+      {"deep menus",
+       head + "MENUBEGIN\r\n" + repeat(n, "MENUNAME=m\r\nMENUTEXT=Menu\r\nMENUBEGIN\r\n") + repeat(n + 1, "MENUEND\r\n") +
+           page + last,
+       "99744 items of the main menu nested deeper than 256 menus left out"},
+      {"a million nested groups", head + page + repeat(million, group) + repeat(million, "GROUPEND\r\n") + last,
+       "999743" + objectsCut},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    TempDir dir;
+    const std::string file = PackText(dir, shape.text);
+    // The player shows the page (the driver draws it) and closes.
+    PlayOptions o;
+    o.drive = "render " + dir.file("shown.png") + "\nquit\n";
+    Played p = PlayFile(dir, file, o);
+    EXPECT_EQ(p.status, 0) << p.output;
+    EXPECT_NE(p.output.find("RUNTIME.PUB: " + shape.warning + "\n"), std::string::npos) << p.output;
+    EXPECT_EQ(p.Var("Played"), "1");
+    EXPECT_FALSE(ReadFileBytes(dir.file("shown.png")).empty());
+    // The tools read the same model and say the same.
+    int status;
+    Tool("list " + file, &status);
+    EXPECT_EQ(status, 0);
+    for (const char* command : {"dump", "check"}) {
+      std::string out = Tool(std::string(command) + " " + file, &status);
+      EXPECT_EQ(status, 0) << command << "\n" << out.substr(0, 2000);
+      EXPECT_NE(out.find("ludora-tool " + std::string(command) + ": " + file + ": " + shape.warning + "\n"),
+                std::string::npos)
+          << command << "\n" << out.substr(0, 2000);
+    }
+    EXPECT_NE(Tool("dump " + file, &status).find("Name=Last\n"), std::string::npos);
   }
 }

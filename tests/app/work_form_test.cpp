@@ -160,3 +160,31 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
   EXPECT_TRUE(timer->Running());
   EXPECT_EQ(f->engine().vars().GetVariableValue("LastError"), "La commande PlaySoundFile n'est pas disponible sur ce syst\xE8me.");
 }
+
+TEST_F(WorkForm, MenusAsDeepAsTheReaderKeeps) {
+  // Every level reachable from the bar, the deepest item following its variable; each submenu
+  // belongs to the bar, not to the menu above it, so that no chain of parents grows with depth.
+  std::string source = "TITLE=Menus\nBUILD=1\nMENUBEGIN\n";
+  for (std::size_t i = 0; i < kMaxBlockNesting; ++i)
+    source += "MENUNAME=-\nMENUBEGIN\nMENUNAME=under a separator\nMENUEND\nMENUNAME=m" + std::to_string(i) +
+              "\nMENUTEXT=[Level]\nMENUBEGIN\n";
+  for (std::size_t i = 0; i <= kMaxBlockNesting; ++i) source += "MENUEND\n";
+  source += "NEWPAGE=Un\n";
+  auto f = Open(source);
+  QAction* deepest = nullptr;
+  std::size_t levels = 0;
+  for (QWidget* menu = f->menuBar(); menu; ++levels) {
+    QList<QAction*> actions = menu->actions();
+    // A separator shows in menus (not on the bar), without its submenu.
+    ASSERT_EQ(actions.size(), menu == f->menuBar() ? 1 : 2) << levels;
+    EXPECT_FALSE(actions.size() == 2 && (!actions[0]->isSeparator() || actions[0]->menu())) << levels;
+    deepest = actions.back();
+    menu = deepest->menu();
+    if (menu) {
+      EXPECT_EQ(menu->parentWidget(), f->menuBar()) << levels;
+    }
+  }
+  EXPECT_EQ(levels, kMaxBlockNesting);
+  f->engine().vars().SetVariable("[Level]", "bas");
+  EXPECT_EQ(deepest->text(), QString("bas"));
+}

@@ -50,20 +50,43 @@ TEST(ObjectBuild, KindsNamesNestingAndPositions) {
 }
 
 TEST(ObjectBuild, VeryDeepBlocksBuildWithoutRecursion) {
-  std::string text;
-  const int depth = 20000;
-  for (int i = 0; i < depth; ++i) text += "OBJECTTYPE=20\nNAME=G" + std::to_string(i) + "\nX=1\nY=1\nGROUPBEGIN\n";
-  text += "OBJECTTYPE=5\nNAME=Leaf\nX=1\nY=1\nW=4\nH=4\n";
-  for (int i = 0; i < depth; ++i) text += "GROUPEND\n";
-  PageFixture f(text, 100, 100);
-  TLudoraObj* leaf = f.Obj("Leaf");
-  ASSERT_NE(leaf, nullptr);
   // Holders stop nesting as windows at the limit; the leaf keeps its place on the page.
-  EXPECT_EQ(leaf->PageOffset(), QPoint(depth + 1, depth + 1));
-  int levels = 0;
-  for (QWidget* w = leaf->parentWidget(); w && w != f.bg.get(); w = w->parentWidget()) ++levels;
-  EXPECT_LE(levels, kMaxObjectNesting);
-  f.Broadcast(OM_INITIALIZE);
+  auto check = [](PageFixture& f, int depth) {
+    TLudoraObj* leaf = f.Obj("Leaf");
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->PageOffset(), QPoint(depth + 1, depth + 1));
+    int levels = 0;
+    for (QWidget* w = leaf->parentWidget(); w && w != f.bg.get(); w = w->parentWidget()) ++levels;
+    EXPECT_LE(levels, kMaxObjectNesting);
+    f.Broadcast(OM_INITIALIZE);
+  };
+  // As deep as the publication text reader keeps blocks.
+  const int kept = static_cast<int>(kMaxBlockNesting);
+  std::string text;
+  for (int i = 0; i < kept; ++i) text += "OBJECTTYPE=20\nNAME=G" + std::to_string(i) + "\nX=1\nY=1\nGROUPBEGIN\n";
+  text += "OBJECTTYPE=5\nNAME=Leaf\nX=1\nY=1\nW=4\nH=4\n";
+  for (int i = 0; i < kept; ++i) text += "GROUPEND\n";
+  PageFixture read(text, 100, 100);
+  check(read, kept);
+  // A model far deeper than the reader makes builds too.
+  const int depth = 20000;
+  PageFixture made("", 100, 100);
+  std::vector<std::unique_ptr<ObjectDesc>> objects;
+  auto add = [](std::vector<std::unique_ptr<ObjectDesc>>& into, int type, std::string name) {
+    auto o = std::make_unique<ObjectDesc>();
+    o->type = type;
+    o->typeInfo = FindObjectType(type);
+    o->Set("Name", PropValue::Text(std::move(name)));
+    o->Set("Left", PropValue::Int(1));
+    o->Set("Top", PropValue::Int(1));
+    into.push_back(std::move(o));
+    return &into.back()->children;
+  };
+  std::vector<std::unique_ptr<ObjectDesc>>* level = &objects;
+  for (int i = 0; i < depth; ++i) level = add(*level, 20, "G" + std::to_string(i));
+  add(*level, 5, "Leaf");
+  BuildObjects(objects, made.bg.get(), &made.host);
+  check(made, depth);
 }
 
 TEST(ObjectBase, IsTransparentRule) {

@@ -1,6 +1,7 @@
 // Reading pages, objects and menus of the publication text into the model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -182,6 +183,147 @@ TEST(Objects, BlocksLeftOpenEndAtTheNextPage) {
   ASSERT_EQ(l.pub.pages[2].objects.size(), 1u);
   EXPECT_EQ(l.pub.pages[2].objects[0]->Int("Left"), 3);
   EXPECT_EQ(l.pub.pages[2].objects[0]->children.size(), 1u);
+}
+
+// n times the lines of each.
+std::string Repeat(int n, std::initializer_list<std::string_view> lines) {
+  const std::string one = Text(lines);
+  std::string s;
+  s.reserve(one.size() * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) s += one;
+  return s;
+}
+
+std::size_t DeepestObject(const PageDesc& page) {
+  std::size_t deepest = 0;
+  ForEachObjectDesc(page.objects, [&](const ObjectDesc&, std::size_t depth) {
+    deepest = std::max(deepest, depth);
+    return true;
+  });
+  return deepest;
+}
+
+std::size_t CountObjects(const PageDesc& page) {
+  std::size_t n = 0;
+  ForEachObjectDesc(page.objects, [&](const ObjectDesc&, std::size_t) { return ++n, true; });
+  return n;
+}
+
+TEST(Objects, BlocksNestedTooDeepAreLeftOutAndReported) {
+  const int limit = static_cast<int>(kMaxBlockNesting);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t objects;   // on page 1, members included
+    std::size_t deepest;   // depth of the deepest object kept
+    std::string warning;   // empty: none
+  };
+  const Case cases[] = {
+      {"groups as deep as the limit",
+       "NEWPAGE=P\r\n" + Repeat(limit, {"OBJECTTYPE=20", "GROUPBEGIN"}) + Text({"OBJECTTYPE=5"}) +
+           Repeat(limit, {"GROUPEND"}),
+       kMaxBlockNesting + 1, kMaxBlockNesting, ""},
+      {"one level more",
+       "NEWPAGE=P\r\n" + Repeat(limit + 1, {"OBJECTTYPE=20", "GROUPBEGIN"}) + Text({"OBJECTTYPE=5"}) +
+           Repeat(limit + 1, {"GROUPEND"}),
+       kMaxBlockNesting + 1, kMaxBlockNesting,
+       "1 object nested deeper than 256 groups or containers left out (the first on page \"P\")"},
+      {"containers, and what follows the blocks keeps its place",
+       "NEWPAGE=P\r\n" + Repeat(1000, {"OBJECTTYPE=21", "CONTAINERBEGIN"}) + Repeat(1000, {"CONTAINEREND"}) +
+           Text({"OBJECTTYPE=5", "NAME=After"}),
+       kMaxBlockNesting + 2, kMaxBlockNesting,
+       "743 objects nested deeper than 256 groups or containers left out (the first on page \"P\")"},
+      {"containers never closed, then the next page",
+       "NEWPAGE=P\r\n" + Repeat(1000, {"OBJECTTYPE=21", "CONTAINERBEGIN"}) + Text({"NEWPAGE=Q", "OBJECTTYPE=5"}),
+       kMaxBlockNesting + 1, kMaxBlockNesting,
+       "743 objects nested deeper than 256 groups or containers left out (the first on page \"P\")"},
+      {"members of an object left out are left out too, after its block closed",
+       "NEWPAGE=P\r\n" + Repeat(limit, {"OBJECTTYPE=20", "GROUPBEGIN"}) +
+           Text({"OBJECTTYPE=20", "GROUPBEGIN", "OBJECTTYPE=20", "NAME=Cut", "GROUPEND", "GROUPBEGIN", "OBJECTTYPE=5",
+                 "GROUPEND"}),
+       kMaxBlockNesting + 1, kMaxBlockNesting,
+       "2 objects nested deeper than 256 groups or containers left out (the first on page \"P\")"},
+      {"on the master page, counted over every page",
+       "MASTERPAGE\r\n" + Repeat(limit + 2, {"OBJECTTYPE=20", "GROUPBEGIN"}) + "NEWPAGE=P\r\n" +
+           Repeat(limit + 2, {"OBJECTTYPE=20", "GROUPBEGIN"}),
+       kMaxBlockNesting + 1, kMaxBlockNesting,
+       "2 objects nested deeper than 256 groups or containers left out (the first on the master page)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loaded l = Read(c.text);
+    ASSERT_TRUE(l.result.loaded) << l.result.error;
+    ASSERT_GE(l.pub.pages.size(), 2u);
+    EXPECT_EQ(CountObjects(l.pub.pages[1]), c.objects);
+    EXPECT_EQ(DeepestObject(l.pub.pages[1]), c.deepest);
+    EXPECT_EQ(l.result.warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+  }
+  // Keys of objects left out change nothing that was kept; the page continues at page level.
+  ReadOptions origin;
+  origin.originX = 100;
+  Loaded l = Read("NEWPAGE=P\r\n" + Repeat(limit, {"OBJECTTYPE=20", "NAME=Kept", "GROUPBEGIN"}) +
+                      Text({"OBJECTTYPE=5", "NAME=Deepest", "GROUPBEGIN", "OBJECTTYPE=5", "NAME=Cut", "X=7",
+                            "GROUPEND", "NAME=StillCut"}) +
+                      Repeat(limit, {"GROUPEND"}) + Text({"OBJECTTYPE=5", "X=1"}),
+                  origin);
+  const auto& top = l.pub.pages[1].objects;
+  ASSERT_EQ(top.size(), 2u);
+  const ObjectDesc* deepest = top[0].get();
+  while (!deepest->children.empty()) deepest = deepest->children.back().get();
+  EXPECT_EQ(deepest->name(), "Deepest");
+  EXPECT_EQ(deepest->Find("Left"), nullptr);
+  EXPECT_EQ(top[1]->Int("Left"), 101);
+}
+
+TEST(Menus, MenusNestedTooDeepAreLeftOutAndReported) {
+  const int limit = static_cast<int>(kMaxBlockNesting);
+  // levels items, the k-th inside k menu blocks.
+  auto nested = [](int levels, bool close) {
+    std::string s = Text({"MENUBEGIN"}) + Repeat(levels, {"MENUNAME=m", "MENUBEGIN"});
+    if (close) s += Repeat(levels + 1, {"MENUEND"}) + Text({"TITLE=after"});
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    int publicationMode;
+    std::size_t items;  // in the menu read
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"as deep as the limit", nested(limit, true), 0, kMaxBlockNesting, ""},
+      {"one level more", nested(limit + 1, true), 0, kMaxBlockNesting,
+       "1 item of the main menu nested deeper than 256 menus left out"},
+      {"a hundred thousand levels", nested(100000, true), 0, kMaxBlockNesting,
+       "99744 items of the main menu nested deeper than 256 menus left out"},
+      {"never closed", nested(1000, false), 0, kMaxBlockNesting,
+       "744 items of the main menu nested deeper than 256 menus left out"},
+      {"a tray menu in tray mode", "TRAY" + nested(1000, true), 2, kMaxBlockNesting,
+       "744 items of the tray menu nested deeper than 256 menus left out"},
+      {"a tray menu read and dropped", "TRAY" + nested(1000, true), 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadOptions opt;
+    opt.publicationMode = c.publicationMode;
+    Loaded l = Read(c.text, opt);
+    ASSERT_TRUE(l.result.loaded) << l.result.error;
+    const std::optional<MenuTree>& menu = c.text.starts_with("TRAY") ? l.pub.trayMenu : l.pub.mainMenu;
+    std::size_t items = 0, deepest = 0;
+    if (menu) {
+      ForEachMenuItem(menu->items, [&](const MenuItem&, std::size_t depth) {
+        ++items;
+        deepest = std::max(deepest, depth);
+        return true;
+      });
+    }
+    EXPECT_EQ(items, c.items);
+    EXPECT_LT(deepest, kMaxBlockNesting);
+    EXPECT_EQ(l.result.warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    if (c.text.ends_with("TITLE=after\r\n")) {
+      EXPECT_EQ(l.pub.settings.title, "after");
+    }
+  }
 }
 
 TEST(Objects, KeysGoByKind) {

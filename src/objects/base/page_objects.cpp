@@ -92,24 +92,9 @@ int BuildPageObjects(const PageDesc& page, TLudoraBackground* background, Object
   return count;
 }
 
-void ForEachObjectDesc(const PageDesc& page, const std::function<bool(const ObjectDesc&)>& f) {
-  std::vector<std::pair<const std::vector<std::unique_ptr<ObjectDesc>>*, std::size_t>> stack;
-  stack.emplace_back(&page.objects, 0);
-  while (!stack.empty()) {
-    auto& [list, i] = stack.back();
-    if (i >= list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const ObjectDesc& d = *(*list)[i++];
-    if (!f(d)) return;
-    if (!d.children.empty()) stack.emplace_back(&d.children, 0);
-  }
-}
-
 bool PageActsUnshown(const PageDesc& page) {
   bool acts = false;
-  ForEachObjectDesc(page, [&](const ObjectDesc& d) {
+  ForEachObjectDesc(page.objects, [&](const ObjectDesc& d, std::size_t) {
     const ObjectKind* kind = FindObjectKind(d.type);
     acts = kind && kind->actsUnshown && kind->actsUnshown(d);
     return !acts;

@@ -35,9 +35,6 @@ int BuildObjects(const std::vector<std::unique_ptr<ObjectDesc>>& objects, QWidge
 // Whether an object of the page (members of groups and containers included) acts while the page
 // is not shown (see ObjectKind::actsUnshown): such a page is built with the publication.
 bool PageActsUnshown(const PageDesc& page);
-// Every object description of the page, members after their holder, in creation order; f
-// returns false to stop. Walks without recursion.
-void ForEachObjectDesc(const PageDesc& page, const std::function<bool(const ObjectDesc&)>& f);
 
 // Places the page's anchored objects (Align 1 to 5) inside its publication area (the whole
 // background when it has none), as containers place theirs. BuildPageObjects does it once and

@@ -227,29 +227,20 @@ class Checker {
   }
 
   void Menu(const std::string& title, const std::vector<MenuItem>& items) {
-    std::vector<const MenuItem*> stack;
-    for (auto it = items.rbegin(); it != items.rend(); ++it) stack.push_back(&*it);
-    while (!stack.empty()) {
-      const MenuItem* m = stack.back();
-      stack.pop_back();
-      Script(title + " item \"" + m->name + "\", MENUACTION", {"MENUACTION="}, m->action);
-      for (auto it = m->items.rbegin(); it != m->items.rend(); ++it) stack.push_back(&*it);
-    }
+    ForEachMenuItem(items, [&](const MenuItem& m, std::size_t) {
+      Script(title + " item \"" + m.name + "\", MENUACTION", {"MENUACTION="}, m.action);
+      return true;
+    });
   }
 
   void Objects(const std::string& page, const std::vector<std::unique_ptr<ObjectDesc>>& objects,
                const std::unordered_set<std::string_view>& scriptProps) {
-    std::vector<const ObjectDesc*> stack;
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it) stack.push_back(it->get());
-    while (!stack.empty()) {
-      const ObjectDesc* o = stack.back();
-      stack.pop_back();
-      for (const auto& [name, v] : o->props) {
-        if (v.kind != PropValue::Kind::kText || !scriptProps.count(name)) continue;
-        Script(page + ", object \"" + o->name() + "\", " + std::string(name), ObjectKeysOf(o->type, name), v.s);
-      }
-      for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) stack.push_back(it->get());
-    }
+    ForEachObjectDesc(objects, [&](const ObjectDesc& o, std::size_t) {
+      for (const auto& [name, v] : o.props)
+        if (v.kind == PropValue::Kind::kText && scriptProps.count(name))
+          Script(page + ", object \"" + o.name() + "\", " + std::string(name), ObjectKeysOf(o.type, name), v.s);
+      return true;
+    });
   }
 
  private:

@@ -228,6 +228,8 @@ bool LoadPublication(const char* command, const std::string& file, Container& co
     std::fprintf(stderr, "ludora-tool %s: %s: %s\n", command, file.c_str(), result.error.c_str());
     return false;
   }
+  for (const std::string& w : result.warnings)
+    std::fprintf(stderr, "ludora-tool %s: %s: %s\n", command, file.c_str(), AnsiToUtf8(w).c_str());
   return true;
 }
 

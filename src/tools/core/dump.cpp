@@ -117,50 +117,34 @@ void DumpSettings(const PublicationSettings& s) {
 
 void DumpMenu(std::string_view title, const MenuTree& tree) {
   Out(std::string(title) + "\n");
-  struct Item {
-    const MenuItem* item;
-    std::size_t depth;
-  };
-  std::vector<Item> stack;
-  for (auto it = tree.items.rbegin(); it != tree.items.rend(); ++it) stack.push_back({&*it, 1});
-  while (!stack.empty()) {
-    const Item cur = stack.back();
-    stack.pop_back();
-    const MenuItem& m = *cur.item;
-    Out(Indent(cur.depth) + "MENUNAME=" + m.name + "\n");
-    const std::size_t d = cur.depth + 1;
+  ForEachMenuItem(tree.items, [](const MenuItem& m, std::size_t depth) {
+    Out(Indent(depth + 1) + "MENUNAME=" + m.name + "\n");
+    const std::size_t d = depth + 2;
     if (m.caption != m.name) Value(d, "MENUTEXT", m.caption);
     if (m.state != (kMenuVisible | kMenuEnabled)) Value(d, "MENUSTATE", m.state);
     if (m.shortcut) Value(d, "MENUKEY", m.shortcut);
     if (!m.varName.empty()) Value(d, "MENUVAR", m.varName);
     if (!m.image.empty()) Value(d, "MENUIMAGE", m.image);
     if (!m.action.empty()) Value(d, "MENUACTION", m.action);
-    for (auto it = m.items.rbegin(); it != m.items.rend(); ++it) stack.push_back({&*it, d});
-  }
+    return true;
+  });
 }
 
 void DumpObjects(const std::vector<std::unique_ptr<ObjectDesc>>& objects, std::size_t baseDepth) {
-  struct Entry {
-    const ObjectDesc* obj;
-    std::size_t depth;
-  };
-  std::vector<Entry> stack;
-  for (auto it = objects.rbegin(); it != objects.rend(); ++it) stack.push_back({it->get(), baseDepth});
-  while (!stack.empty()) {
-    const Entry cur = stack.back();
-    stack.pop_back();
-    const ObjectDesc& o = *cur.obj;
-    Out(Indent(cur.depth) + std::string(o.className()) + " (" + std::to_string(o.type) + ")\n");
+  ForEachObjectDesc(objects, [baseDepth](const ObjectDesc& o, std::size_t level) {
+    // Members are listed under their holder's "Members" line.
+    const std::size_t depth = baseDepth + 2 * level;
+    Out(Indent(depth) + std::string(o.className()) + " (" + std::to_string(o.type) + ")\n");
     for (const auto& [name, v] : o.props) {
       switch (v.kind) {
-        case PropValue::Kind::kInt: Value(cur.depth + 1, name, v.i); break;
-        case PropValue::Kind::kBool: Flag(cur.depth + 1, name, v.i != 0); break;
-        case PropValue::Kind::kText: Value(cur.depth + 1, name, v.s); break;
+        case PropValue::Kind::kInt: Value(depth + 1, name, v.i); break;
+        case PropValue::Kind::kBool: Flag(depth + 1, name, v.i != 0); break;
+        case PropValue::Kind::kText: Value(depth + 1, name, v.s); break;
       }
     }
-    if (!o.children.empty()) Out(Indent(cur.depth + 1) + "Members\n");
-    for (auto it = o.children.rbegin(); it != o.children.rend(); ++it) stack.push_back({it->get(), cur.depth + 2});
-  }
+    if (!o.children.empty()) Out(Indent(depth + 1) + "Members\n");
+    return true;
+  });
 }
 
 void DumpPage(std::size_t index, const PageDesc& p) {
