@@ -38,14 +38,14 @@ using CaseIndex = std::unordered_map<std::string, std::size_t, AnsiCaseHasher, A
 struct Value {
   std::string name;
   RegistryValue value;
-  std::string line;  // as written to the file, line end included
+  std::string line;         // as written to the file, line end included
+  std::size_t offset = 0;   // where the line starts in its key's block
 };
 struct Key {
   std::string path;  // ROOT\key as first written
   std::vector<Value> values;
   CaseIndex index;    // the first value of each name
-  std::string block;  // the key's lines in the file
-  bool stale = false; // block to be built again from the values
+  std::string block;  // the key's lines in the file, as they are written
 };
 struct Hive {
   std::vector<Key> keys;
@@ -119,7 +119,19 @@ void AddValue(Key& k, std::string name, RegistryValue value) {
   v.name = std::move(name);
   v.value = std::move(value);
   k.index.try_emplace(v.name, k.values.size() - 1);
-  if (!k.stale) k.block += v.line;
+  v.offset = k.block.size();
+  k.block += v.line;
+}
+
+// The line of value i becomes line (nothing removes it), in the block and in the offsets of
+// the values after it.
+void ReplaceLine(Key& k, std::size_t i, std::string line) {
+  Value& v = k.values[i];
+  k.block.replace(v.offset, v.line.size(), line);
+  std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(line.size()) - static_cast<std::ptrdiff_t>(v.line.size());
+  v.line = std::move(line);
+  for (std::size_t j = i + 1; j < k.values.size(); ++j)
+    k.values[j].offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(k.values[j].offset) + delta);
 }
 
 Hive Parse(const std::string& text) {
@@ -158,16 +170,9 @@ Hive Parse(const std::string& text) {
   return hive;
 }
 
-std::string Serialize(Hive& hive) {
+std::string Serialize(const Hive& hive) {
   std::size_t total = 0;
-  for (auto& k : hive.keys) {
-    if (k.stale) {
-      k.block = "[" + k.path + "]\n";
-      for (const auto& v : k.values) k.block += v.line;
-      k.stale = false;
-    }
-    total += k.block.size();
-  }
+  for (const auto& k : hive.keys) total += k.block.size();
   std::string out;
   out.reserve(total);
   for (const auto& k : hive.keys) out += k.block;
@@ -382,8 +387,7 @@ bool RegistryStore::Write(RegistryRoot root, std::string_view key, std::string_v
   if (auto it = k->index.find(name); it != k->index.end()) {
     Value& v = k->values[it->second];
     v.value = value;
-    v.line = ValueLine(v.name, value);
-    k->stale = true;
+    ReplaceLine(*k, it->second, ValueLine(v.name, value));
   } else {
     AddValue(*k, std::string(name), value);
   }
@@ -396,11 +400,12 @@ bool RegistryStore::DeleteValue(RegistryRoot root, std::string_view key, std::st
   if (!k) return false;
   auto it = k->index.find(name);
   if (it == k->index.end()) return false;
-  k->values.erase(k->values.begin() + static_cast<std::ptrdiff_t>(it->second));
+  std::size_t i = it->second;
+  ReplaceLine(*k, i, std::string());
+  k->values.erase(k->values.begin() + static_cast<std::ptrdiff_t>(i));
   // A later value of the same name, if any, is the one found from now on.
   k->index.clear();
-  for (std::size_t i = 0; i < k->values.size(); ++i) k->index.try_emplace(k->values[i].name, i);
-  k->stale = true;
+  for (std::size_t j = 0; j < k->values.size(); ++j) k->index.try_emplace(k->values[j].name, j);
   return session.Save();
 }
 

@@ -58,18 +58,17 @@ struct PrivateFolder {
 };
 PrivateFolder g_private;
 
-// Still the folder this process made: a real folder (no link), ours, closed to everybody else.
-bool StillPrivate(const std::string& native) {
+}  // namespace
+
+bool IsPrivateFolder(const std::string& native) {
   struct stat st;
   return ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
          (st.st_mode & 077) == 0;
 }
 
-}  // namespace
-
 std::string PrivateTempFolder() {
   // A child process (fork) makes its own.
-  if (g_private.native.empty() || g_private.owner != ::getpid() || !StillPrivate(g_private.native)) {
+  if (g_private.native.empty() || g_private.owner != ::getpid() || !IsPrivateFolder(g_private.native)) {
     g_private.native.clear();
     std::string tmp = Env("TMPDIR");
     for (const std::string& base : {tmp.empty() ? std::string("/tmp") : tmp, Env("XDG_RUNTIME_DIR")}) {

@@ -19,6 +19,9 @@ std::string TempFolder();
 // Made again when it was removed meanwhile; empty when it cannot be made. It is removed at the
 // end of the process when it is empty.
 std::string PrivateTempFolder();
+// Whether the folder (the system's name) is a real folder, not a link, of this user that
+// nobody else may enter.
+bool IsPrivateFolder(const std::string& native);
 // Whether folder (ending with "/" or not) is the one PrivateTempFolder() gave.
 bool IsPrivateTempFolder(const std::string& folder);
 // Removes the private folder when it is empty (the end of a run); the next call of

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/core/ansi.h"
+#include "platform/core/system_folders.h"
 
 namespace ludora {
 namespace {
@@ -19,13 +20,6 @@ namespace {
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
-}
-
-// A real folder (not a link) of this user that nobody else may enter.
-bool PrivateFolder(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & 077) == 0;
 }
 
 std::string WithoutFinalSlash(std::string p) {
@@ -37,11 +31,11 @@ std::string WithoutFinalSlash(std::string p) {
 
 std::string UserRuntimeFolder() {
   std::string runtime = WithoutFinalSlash(Env("XDG_RUNTIME_DIR"));
-  if (!runtime.empty() && PrivateFolder(runtime)) return runtime;
+  if (!runtime.empty() && IsPrivateFolder(runtime)) return runtime;
   std::string tmp = WithoutFinalSlash(Env("TMPDIR"));
   std::string own = (tmp.empty() ? std::string("/tmp") : tmp) + "/ludora-" + std::to_string(::geteuid());
   if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  return PrivateFolder(own) ? own : std::string();
+  return IsPrivateFolder(own) ? own : std::string();
 }
 
 std::string InstanceSocketPath(const std::string& executableName) {
