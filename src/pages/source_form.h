@@ -9,6 +9,9 @@
 
 namespace ludora {
 
+// The file of a folder that holds the source form.
+inline constexpr std::string_view kSourceFormName = "RUNTIME.SRC";
+
 // Where a line of the publication text comes from in the source form (lines counted from 1).
 struct SourceLines {
   int keyLine = 0;               // the line with the key

@@ -20,7 +20,9 @@ using namespace ludora::test;
 
 namespace {
 
-bool HaveX() { return RunCommand("command -v xvfb-run xdotool evilwm import >/dev/null") == 0; }
+bool HaveX() {
+  return RunCommand("for p in xvfb-run xdotool evilwm import; do command -v $p || exit 1; done >/dev/null") == 0;
+}
 
 void PackTo(const std::string& file, const std::string& source, std::vector<PackEntry> files = {}) {
   files.push_back({"RUNTIME.PUB", 1, SourceToPublicationText(source), false});

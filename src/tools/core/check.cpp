@@ -6,10 +6,8 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -60,13 +58,6 @@ struct Input {
   }
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // The text of a folder (RUNTIME.PUB as it is, else RUNTIME.SRC) or of a packed publication;
 // false after a message when there is none.
 bool ReadInput(const std::string& file, Input& in) {
@@ -77,15 +68,21 @@ bool ReadInput(const std::string& file, Input& in) {
     for (const auto& entry : fs::directory_iterator(file, ec)) {
       const std::string name = FromNativePath(entry.path().filename().string());
       if (AnsiSameText(name, kPublicationTextName)) pub = entry.path();
-      else if (AnsiSameText(name, "RUNTIME.SRC")) src = entry.path();
+      else if (AnsiSameText(name, kSourceFormName)) src = entry.path();
     }
-    if (!pub.empty()) {
-      in.text = ReadFile(pub);
-      in.fileName = std::string(kPublicationTextName);
-    } else if (!src.empty()) {
-      in.text = SourceToPublicationText(ReadFile(src), &in.source);
-      in.fileName = "RUNTIME.SRC";
-    } else {
+    try {
+      if (!pub.empty()) {
+        in.text = ReadWhole(pub);
+        in.fileName = std::string(kPublicationTextName);
+      } else if (!src.empty()) {
+        in.text = SourceToPublicationText(ReadWhole(src), &in.source);
+        in.fileName = std::string(kSourceFormName);
+      }
+    } catch (const std::exception& ex) {
+      std::fprintf(stderr, "ludora-tool check: %s\n", ex.what());
+      return false;
+    }
+    if (pub.empty() && src.empty()) {
       std::fprintf(stderr, "ludora-tool check: %s: has neither RUNTIME.PUB nor RUNTIME.SRC\n", file.c_str());
       return false;
     }

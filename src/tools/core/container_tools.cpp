@@ -24,16 +24,6 @@ namespace fs = std::filesystem;
 namespace ludora::tool {
 namespace {
 
-constexpr std::string_view kSourceName = "RUNTIME.SRC";
-
-std::string ReadWhole(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + p.string());
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Files of the folder in a stable order, named as scripts refer to them ("sub\name").
 std::vector<PackEntry> CollectFolder(const fs::path& root, bool compress) {
   std::vector<fs::path> files;
@@ -51,7 +41,7 @@ std::vector<PackEntry> CollectFolder(const fs::path& root, bool compress) {
     std::string rel = FromNativePath(fs::relative(f, root).generic_string());
     std::replace(rel.begin(), rel.end(), '/', '\\');
     PackEntry e;
-    if (AnsiSameText(rel, kSourceName)) {
+    if (AnsiSameText(rel, kSourceFormName)) {
       haveSource = true;
       continue;
     }
@@ -67,7 +57,7 @@ std::vector<PackEntry> CollectFolder(const fs::path& root, bool compress) {
   }
   if (!haveText && haveSource) {
     for (const auto& f : files) {
-      if (!AnsiSameText(FromNativePath(fs::relative(f, root).generic_string()), kSourceName)) continue;
+      if (!AnsiSameText(FromNativePath(fs::relative(f, root).generic_string()), kSourceFormName)) continue;
       PackEntry e;
       e.name = std::string(kPublicationTextName);
       e.kind = kEntryPublicationText;
@@ -215,6 +205,14 @@ int Extract(const Args& args) {
 }  // namespace ludora::tool
 
 namespace ludora::tool {
+
+std::string ReadWhole(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + p.string());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 bool LoadPublication(const char* command, const std::string& file, Container& container, Publication& pub,
                      ReadResult& result) {

@@ -2,6 +2,7 @@
 // process exit status; messages go to standard output and standard error.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ bool LoadPublication(const char* command, const std::string& file, Container& co
                      ReadResult& result);
 
 using Args = std::vector<std::string>;
+
+// The whole contents of a file; throws std::runtime_error when it cannot be read.
+std::string ReadWhole(const std::filesystem::path& path);
 
 inline constexpr const char* kPackUsage =
     "pack FOLDER OUT [--player EXE] [--keep-symbols] [--store] [--mode N] [--single-instance] [--splash NAME] "
