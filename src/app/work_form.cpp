@@ -645,6 +645,9 @@ void TWorkForm::FreePublication() {
     tray_->deleteLater();
     tray_ = nullptr;
   }
+  // The tray menu's items point into the old text as well.
+  delete trayMenu_;
+  trayMenu_ = nullptr;
   subroutineNames_.clear();
 }
 

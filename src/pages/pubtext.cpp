@@ -358,7 +358,7 @@ ReadResult ReadPublicationText(ByteSource& source, Publication& pub, const ReadO
     return result;
   }
   if (!pub.settings.hasBuild) {
-    result.error = "no BUILD= line";
+    result.error = "no BUILD= line (every publication text needs one, such as BUILD=1)";
     return result;
   }
   result.loaded = true;

@@ -14,7 +14,7 @@
 #include "platform/core/ansi.h"
 #include "script/datafiles.h"
 #include "script/vars.h"
-#include "tools/core/source_form.h"
+#include "pages/source_form.h"
 #include "tools/tool_run.h"
 
 using namespace ludora;
@@ -29,7 +29,7 @@ struct Line {
 };
 
 std::vector<Line> DemoLines() {
-  std::string text = tool::SourceToPublicationText(ReadFileBytes(SourceDir() + "/examples/demo/RUNTIME.SRC"));
+  std::string text = SourceToPublicationText(ReadFileBytes(SourceDir() + "/examples/demo/RUNTIME.SRC"));
   std::vector<Line> lines;
   int page = 0;
   for (std::string_view l : SplitLines(text)) {

@@ -264,6 +264,9 @@ int Check(const Args& args) {
   options.publicationMode = in.publicationMode;
   ReadResult r = ReadPublicationText(in.text, pub, options);
   if (!r.loaded) report.At(0, "the player does not accept this publication text: " + r.error);
+  // What the reader left out, in the words the player and the other commands use.
+  for (const std::string& w : r.warnings)
+    std::fprintf(stderr, "ludora-tool check: %s: %s\n", file.c_str(), AnsiToUtf8(w).c_str());
 
   CommandTable table;
   ScriptCheckContext ctx;
