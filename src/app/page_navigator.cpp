@@ -1,6 +1,7 @@
 #include "app/page_navigator.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QPainter>
 
 #include "app/work_form.h"
@@ -24,11 +25,10 @@ int PageNavigator::shownPage() const { return pages_.PageIndex(); }
 
 std::string PageNavigator::Caption(int index) const { return pages_.PageName(index); }
 
-void PageNavigator::SetUpPages(TLudoraBackground* master) {
-  backgrounds_.assign(window_.publication().pages.size(), nullptr);
-  if (backgrounds_.empty()) backgrounds_.push_back(nullptr);
-  backgrounds_[0] = master;
-  if (!window_.publication().pages.empty()) SetLook(0);
+void PageNavigator::SetUpPages() {
+  // The master page's background, made with the window, stays first.
+  backgrounds_.resize(std::max<std::size_t>(window_.publication().pages.size(), 1), nullptr);
+  SetLook(0);
 }
 
 TLudoraBackground* PageNavigator::Background(int index) {

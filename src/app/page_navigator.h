@@ -28,8 +28,8 @@ class PageNavigator {
   // The backgrounds of the pages by index, 0 the master page; null for a page whose background
   // is not made yet.
   std::vector<TLudoraBackground*>& backgrounds() { return backgrounds_; }
-  // The publication was read: the master page's background and room for the others.
-  void SetUpPages(TLudoraBackground* master);
+  // The publication was read: the master page's look, and room for the other backgrounds.
+  void SetUpPages();
   // The background of the page shown (or about to show at start).
   TLudoraBackground* current() const { return current_; }
   int shownPage() const;

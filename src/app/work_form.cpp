@@ -315,7 +315,7 @@ void TWorkForm::BuildPages() {
   pageList_->SetLoading(true);
   pageList_->setFixedSize(pub_.settings.screenWidth, pub_.settings.screenHeight);
   for (std::size_t i = 1; i < pub_.pages.size(); ++i) pageList_->AddPage(pub_.pages[i].name, static_cast<int>(i));
-  navigator_->SetUpPages(navigator_->backgrounds()[0]);
+  navigator_->SetUpPages();
   pageList_->SetLoading(false);
 }
 
@@ -506,7 +506,7 @@ void TWorkForm::ShowErrorBox(const std::string& text) {
   for (char& c : line)
     if (c == '\r' || c == '\n') c = ' ';
   std::fprintf(stderr, "%s: %s\n", AnsiToUtf8(title).c_str(), AnsiToUtf8(line).c_str());
-  ShowQuery(title, text, pub_.settings.Lang(L_OK), ResolvedImage(pub_.settings.alertBoxImage), dialogStyle(), this);
+  AlertBox(title, text);
 }
 
 void TWorkForm::AlertBox(const std::string& title, const std::string& text) {
