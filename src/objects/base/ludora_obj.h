@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -127,6 +128,30 @@ class TLudoraObj : public QWidget {
   virtual int HotKey() const { return 0; }
   // The object takes a hot key (buttons click, input objects take the focus).
   virtual void HotKeyPressed() {}
+
+  // --- What the object commands ask of each kind. The defaults are those of a kind that has
+  // no such thing; a kind overrides what it has.
+  // The caption ("Caption" of GetObjectInfo): an entry's text, a list's items joined with "|",
+  // a button's or text's caption; nullopt when the kind has none.
+  virtual std::optional<std::string> CaptionText() const { return std::nullopt; }
+  // SetObjectCaption; false when the kind has no caption.
+  virtual bool SetCaptionText(const std::string& /*text*/) { return false; }
+  // The file or address the object shows ("FileName"); empty when none.
+  virtual std::string FileNameText() const { return {}; }
+  // SetObjectFileName; false when the kind has no file.
+  virtual bool SetFileNameText(const std::string& /*file*/) { return false; }
+  // "SelectedText" and "CursorPosition" of entries and formatted texts (empty when none).
+  virtual std::string SelectedTextInfo() const { return {}; }
+  virtual std::string CursorPositionInfo() const { return {}; }
+  // The size of a picture's image ("ImageWidth", "ImageHeight"); empty when none.
+  virtual QSize ImageSizeInfo() const { return {}; }
+  // "MediaLength": an open medium's length, a movie's frame count; "0" otherwise.
+  virtual std::string MediaLengthInfo() const { return "0"; }
+  // RefreshObject: the kind's reload or re-layout; a repaint when it has neither.
+  virtual void RefreshFromScript() { update(); }
+  // The native control inside the object (edit, list, browser, player), or null; the handle
+  // of GetObjectHandle and the focus target of FocusObject.
+  virtual QWidget* InnerControl() const { return nullptr; }
 
   // Mouse enter and leave, as the window system reports them.
   virtual void MouseEnter();
