@@ -110,4 +110,28 @@ void UpdateMenus(QWidget* menu, const std::string& variable, Vars& vars) {
   }
 }
 
+const MenuItem* FindMenuItem(const MenuTree& tree, std::string_view name) {
+  const MenuItem* found = nullptr;
+  ForEachMenuItem(tree.items, [&](const MenuItem& item, std::size_t) {
+    if (AnsiSameText(item.name, name)) found = &item;
+    return found == nullptr;
+  });
+  return found;
+}
+
+MenuItemAction* FindMenuAction(QWidget* menu, const MenuItem* item) {
+  if (!menu || !item) return nullptr;
+  std::vector<QWidget*> pending{menu};
+  while (!pending.empty()) {
+    QWidget* m = pending.back();
+    pending.pop_back();
+    for (QAction* a : m->actions()) {
+      auto* action = qobject_cast<MenuItemAction*>(a);
+      if (action && &action->item() == item) return action;
+      if (a->menu()) pending.push_back(a->menu());
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace ludora

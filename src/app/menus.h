@@ -38,4 +38,11 @@ QMenu* BuildMenu(const MenuTree& tree, QWidget* parent, TWorkForm* form);
 // A variable changed (name upper-cased in brackets): items bound to it or showing it follow.
 void UpdateMenus(QWidget* menu, const std::string& variable, Vars& vars);
 
+// The first item of the tree called name (MENUNAME=, without regard to case), depth first, or
+// null.
+const MenuItem* FindMenuItem(const MenuTree& tree, std::string_view name);
+// The action showing item in menu (a menu bar or a menu, submenus included), or null (an item
+// under a separator has none).
+MenuItemAction* FindMenuAction(QWidget* menu, const MenuItem* item);
+
 }  // namespace ludora

@@ -17,6 +17,7 @@
 #include "app/commands/applications.h"
 #include "app/commands/dialogs.h"
 #include "app/commands/navigation.h"
+#include "app/commands/objects.h"
 #include "app/container_services.h"
 #include "app/escape_key.h"
 #include "app/input_router.h"
@@ -83,6 +84,7 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   input_ = std::make_unique<InputRouter>(*this);
   escapeWatch_ = std::make_unique<EscapeWatch>();
   lookup_ = std::make_unique<WindowObjectLookup>(*navigator_);
+  objectCommands_ = std::make_unique<ObjectCommands>(*this);
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
     variables_->SetReceivedCommandLine(text);
@@ -118,7 +120,12 @@ void TWorkForm::BindCommands() {
   RegisterNavigationCommands(table, *navigator_);
   RegisterDialogCommands(table, *this);
   RegisterApplicationCommands(table, *this);
+  RegisterObjectCommands(table, *this);  // before the kinds, which take their own commands over
   RegisterKindCommands(table, *lookup_);
+}
+
+void TWorkForm::MovePageObject(TLudoraObj* obj, int x, int y) {
+  if (obj) objectCommands_->SetBounds(obj, QRect(QPoint(x, y), obj->size()));
 }
 
 int TWorkForm::shownPage() const { return navigator_->shownPage(); }

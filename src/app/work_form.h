@@ -30,7 +30,8 @@ namespace ludora {
 class EscapeWatch;
 class InputRouter;
 class InstanceServer;
-class ObjectLookup;
+class ObjectCommands;
+class WindowObjectLookup;
 class PageNavigator;
 class TLDPageList;
 class WindowVariables;
@@ -68,6 +69,9 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   // --- Parts.
   PageNavigator& navigator() { return *navigator_; }
   TLDPageList* pageList() const { return pageList_; }
+  QMenu* trayMenu() const { return trayMenu_; }
+  WindowObjectLookup& objectLookup() { return *lookup_; }
+  ObjectCommands& objectCommands() { return *objectCommands_; }
   ScriptEngine& engine() { return *engine_; }
   Container& container() { return container_; }
   const Publication& publication() const { return pub_; }
@@ -126,6 +130,8 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   bool ShowMarquee() override { return pub_.settings.showMarquee; }
   QCursor ObjectCursor(int id) override { return Cursor(id); }
   void WaitMs(int ms) override { Wait(ms, false, {}); }
+  // Moves an object of the page with the repaint of MoveObject.
+  void MovePageObject(TLudoraObj* obj, int x, int y) override;
 
   // The close sequence asks this; the Exit command and the close box set the source first.
   void SetShutdownSource(int source) { shutdownSource_ = source; }
@@ -173,7 +179,8 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<PageNavigator> navigator_;
   std::unique_ptr<InputRouter> input_;
   std::unique_ptr<WindowVariables> variables_;
-  std::unique_ptr<ObjectLookup> lookup_;
+  std::unique_ptr<WindowObjectLookup> lookup_;
+  std::unique_ptr<ObjectCommands> objectCommands_;
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QElapsedTimer escapeClock_;

@@ -8,6 +8,15 @@ std::string ObjectMissingMessage(std::string_view name) {
   return "\"" + std::string(name) + "\"||Cet objet n'existe pas.";
 }
 
+void BindKindCommandDefaults(CommandTable& table, ObjectLookup& lookup) {
+  for (auto& record : table.builtins().commands) {
+    if (record->area != CommandArea::Kinds || record->handler) continue;
+    record->handler = [&lookup](TActionEval& eval) {
+      eval.vars().SetLastError(lookup.FindObject(eval.param(1)) ? std::string() : ObjectMissingMessage(eval.param(1)));
+    };
+  }
+}
+
 void RegisterKindCommands(CommandTable& table, ObjectLookup& lookup) {
   for (const ObjectKind& kind : ObjectKinds())
     if (kind.registerCommands) kind.registerCommands(table, lookup);

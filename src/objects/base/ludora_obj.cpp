@@ -252,6 +252,8 @@ void TLudoraObj::ApplyFontProperty(std::string_view name, const PropValue& v) {
     font_.setStrikeOut(v.i & 8);
   } else if (name == "Font.Color") {
     fontColor_ = static_cast<std::uint32_t>(v.i);
+  } else if (name == "Font.Charset") {
+    fontCharset_ = std::clamp(v.i, 0, 255);
   }
   setFont(font_);
   FontChanged();

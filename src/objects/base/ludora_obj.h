@@ -77,6 +77,8 @@ class TLudoraObj : public QWidget {
   virtual void SetTxt(const std::string& v);
   const QFont& ObjFont() const { return font_; }
   std::uint32_t FontColor() const { return fontColor_; }
+  // The character set of the font (the classic numbers: 0 ANSI, 1 default, 2 symbol...).
+  int FontCharset() const { return fontCharset_; }
   bool VisibleState() const { return visibleState_; }
   void SetVisibleState(bool v);
   bool EnabledState() const { return enabledState_; }
@@ -207,6 +209,7 @@ class TLudoraObj : public QWidget {
   std::string enterAction_, exitAction_;
   QFont font_;
   std::uint32_t fontColor_ = 0;
+  int fontCharset_ = 1;
   bool visibleState_ = true;
   bool enabledState_ = true;
   int lineWidth_ = 1;

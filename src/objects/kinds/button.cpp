@@ -203,3 +203,14 @@ void TLudoraButton::DrawThemedIndicator(QPainter& p, const QRect& box, QStyle::P
 }
 
 }  // namespace ludora
+
+namespace ludora {
+
+bool TLudoraButton::SetCaptionText(const std::string& text) {
+  SetTxt(text);
+  if (autoSize_) DoAutoSize();
+  update();
+  return true;
+}
+
+}  // namespace ludora

@@ -56,6 +56,9 @@ class TLudoraButton : public TLudoraObj {
   void MouseEnter() override;
   void MouseLeave() override;
 
+  std::optional<std::string> CaptionText() const override { return txt_; }
+  bool SetCaptionText(const std::string& text) override;
+
  protected:
   bool Themed() const;
   // The themed check-box or radio-button mark for the state and the mouse.

@@ -345,3 +345,17 @@ void TLudoraPictureBox::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 }  // namespace ludora
+
+namespace ludora {
+
+bool TLudoraPicture::SetFileNameText(const std::string& file) {
+  SetImageFile(file);
+  return true;
+}
+
+QSize TLudoraPicture::ImageSizeInfo() const {
+  if (!FileExists()) return {};
+  return {ImageWidth(), ImageHeight()};
+}
+
+}  // namespace ludora

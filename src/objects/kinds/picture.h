@@ -52,6 +52,10 @@ class TLudoraPicture : public TLudoraObj {
 
   const std::string& ImageFile() const { return imageFile_; }
   void SetImageFile(const std::string& v);
+  std::string FileNameText() const override { return imageFile_; }
+  bool SetFileNameText(const std::string& file) override;
+  QSize ImageSizeInfo() const override;
+  void RefreshFromScript() override { SetImageFile(imageFile_); }
   bool FileExists() const { return picture_ != nullptr; }
   bool HasAlphaMask() const;
   int ImageWidth() const;

@@ -137,3 +137,19 @@ void TLudoraPolygon::DrawShape(QPainter& p) {
 }
 
 }  // namespace ludora
+
+namespace ludora {
+
+bool TLudoraPolygon::SetFileNameText(const std::string& file) {
+  imageFile_ = file;
+  RefreshFromScript();
+  return true;
+}
+
+// Reloads the picture and remakes the shape from it.
+void TLudoraPolygon::RefreshFromScript() {
+  Loaded();
+  update();
+}
+
+}  // namespace ludora

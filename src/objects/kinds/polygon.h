@@ -29,6 +29,9 @@ class TLudoraPolygon : public TLudoraDragObj {
 
   const std::vector<QPoint>& Points() const { return points_; }
   void SetPointsText(const std::string& text);
+  std::string FileNameText() const override { return imageFile_; }
+  bool SetFileNameText(const std::string& file) override;
+  void RefreshFromScript() override;
   bool UseImageRgn() const { return useImageRgn_; }
   bool ImageRgnOK() const { return imageRgnOK_; }
   bool FileExists() const { return picture_ != nullptr; }

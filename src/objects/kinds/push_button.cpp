@@ -241,3 +241,19 @@ void TLudoraPushBtn::MouseLeave() {
 void TLudoraPushBtn::MouseEnterLook(bool) {}
 
 }  // namespace ludora
+
+namespace ludora {
+
+std::string TLudoraPushBtn::FileNameText() const {
+  if (imageStyle_ == ldbsLibrary) return libImage_;
+  if (imageStyle_ == ldbsIndividual) return upImage_;
+  return {};
+}
+
+bool TLudoraPushBtn::SetFileNameText(const std::string& file) {
+  if (imageStyle_ == ldbsLibrary) SetProperty("LibImage", PropValue::Text(file));
+  else if (imageStyle_ == ldbsIndividual) SetProperty("UpImage", PropValue::Text(file));
+  return true;
+}
+
+}  // namespace ludora

@@ -16,6 +16,9 @@ class TLudoraPushBtn : public TLudoraButton {
   explicit TLudoraPushBtn(QWidget* parent);
   bool SetProperty(std::string_view name, const PropValue& value) override;
   void SetUseXPTheme(bool v) override;
+  // The library image (image style 1) or the up image (style 2); nothing for other styles.
+  std::string FileNameText() const override;
+  bool SetFileNameText(const std::string& file) override;
 
   int ImageStyle() const { return imageStyle_; }
   bool SetImageStyle(int v);

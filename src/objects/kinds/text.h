@@ -10,6 +10,8 @@ class TLudoraText : public TLudoraDragObj {
   Q_OBJECT
  public:
   explicit TLudoraText(QWidget* parent);
+  std::optional<std::string> CaptionText() const override { return txt_; }
+  bool SetCaptionText(const std::string& text) override;
 };
 
 }  // namespace ludora

@@ -1,0 +1,128 @@
+// The object commands in a real main window, offscreen: the frames of a HideObject with an
+// effect, the pause of the object timers around it, and the plain state change of an object of
+// a page that is not shown.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <vector>
+
+#include "app/commands/objects.h"
+#include "app/object_lookup.h"
+#include "app/page_navigator.h"
+#include "app/work_form.h"
+#include "common/qt_app.h"
+#include "common/test_util.h"
+#include "objects/kinds/timer.h"
+#include "pages/qt/background.h"
+#include "pages/source_form.h"
+#include "startup/container_writer.h"
+
+using namespace ludora;
+
+namespace {
+
+constexpr char kSource[] = R"(TITLE=Test
+BUILD=1
+SCREENWIDTH=160
+SCREENHEIGHT=120
+NEWPAGE=Un
+PAGECOLOR=8388608
+OBJECTTYPE=5
+NAME=Rouge
+X=20
+Y=20
+W=40
+H=30
+FILLCOLOR=255
+LINEWIDTH=0
+OBJECTTYPE=15
+NAME=Minuteur
+INTERVAL=50
+NEWPAGE=Deux
+OBJECTTYPE=5
+NAME=Ailleurs
+X=5
+Y=5
+W=10
+H=10
+)";
+
+class ObjectCommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::EnsureQtApp(); }
+  void SetUp() override {
+    ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
+    ::setenv("LUDORA_REGISTRY", dir_.file("registry").c_str(), 1);
+    std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(kSource), false}};
+    std::string file = dir_.file("pub.pub");
+    test::WriteFileBytes(file, BuildContainer(entries, {}));
+    form_ = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));
+    ASSERT_EQ(form_->Create(), 0);
+    form_->ShowAtStart();
+    Settle();
+  }
+  void TearDown() override {
+    form_.reset();
+    ::unsetenv("LUDORA_DIALOG_ANSWERS");
+    ::unsetenv("LUDORA_REGISTRY");
+  }
+  static void Settle(int ms = 300) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<TWorkForm> form_;
+};
+
+TEST_F(ObjectCommandsTest, HideWithEffectDrawsFramesOverTheObjectAndPausesTimers) {
+  auto* timer = qobject_cast<TLudoraTimer*>(form_->objectLookup().FindObject("Minuteur"));
+  ASSERT_NE(timer, nullptr);
+  ASSERT_TRUE(timer->Running());
+  std::vector<QImage> frames;
+  bool timerRanDuringEffect = false;
+  ObjectCommands& objects = form_->objectCommands();
+  objects.effectHooks.sleep = [](int) {};
+  objects.effectHooks.shown = [&](const QImage& frame, int) {
+    frames.push_back(frame.copy());
+    timerRanDuringEffect |= timer->Running();
+  };
+  form_->RunAction("HideObject \"Rouge\" \"Wipe Right\" \"5\"", "", 0, 0);
+
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_FALSE(timerRanDuringEffect);
+  EXPECT_TRUE(timer->Running());
+  // Frames have the object's size; the page's navy comes in from the left edge.
+  const QImage& middle = frames[frames.size() / 2];
+  EXPECT_EQ(middle.size(), QSize(40, 30));
+  EXPECT_EQ(middle.pixelColor(0, 15), QColor(0, 0, 128));
+  EXPECT_EQ(middle.pixelColor(39, 15), QColor(255, 0, 0));
+  EXPECT_EQ(frames.front().pixelColor(39, 15), QColor(255, 0, 0));
+  EXPECT_EQ(frames.back().pixelColor(39, 15), QColor(0, 0, 128));
+
+  // Afterwards the page shows itself without the object.
+  TLudoraObj* red = form_->objectLookup().FindObject("Rouge");
+  EXPECT_FALSE(red->VisibleState());
+  QImage page = form_->navigator().current()->grab().toImage();
+  EXPECT_EQ(page.pixelColor(40, 35), QColor(0, 0, 128));
+}
+
+TEST_F(ObjectCommandsTest, ObjectOfAnotherPageOnlyChangesState) {
+  int frames = 0;
+  form_->objectCommands().effectHooks.shown = [&](const QImage&, int) { ++frames; };
+  form_->RunAction("HideObject \"Ailleurs\" \"Fade\" \"0\"", "", 0, 0);
+  ObjectPlace place = form_->objectLookup().Locate("ailleurs");
+  ASSERT_NE(place.object, nullptr);
+  EXPECT_EQ(place.page, 2);
+  EXPECT_FALSE(place.object->VisibleState());
+  EXPECT_EQ(frames, 0);
+  // Shown later, its page shows it hidden.
+  form_->ChangePage(2, false);
+  Settle(100);
+  EXPECT_TRUE(place.object->isHidden());
+}
+
+}  // namespace
