@@ -8,7 +8,12 @@ const char* ResourceText(int id) {
   switch (id) {
     case 228: return "Inconnu(e)";
     case 229: return "Impossible de modifier la valeur d'une variable globale en lecture seule";
+    case 251: return "Cet objet n'existe pas.";
+    case 252: return "Ce n'est pas un type d'information valide sur un objet.";
     case 304: return "Le chemin n'existe pas.";
+    case 341: return "L'objet n'est pas accompagn\xE9 d'un intitul\xE9.";
+    case 342: return "L'objet n'a pas de nom de fichier.";
+    case 343: return "Cet item de menu n'existe pas.";
     case 322: return "Impossible d'initialiser le d\xE9" "bogueur.";
     case 324: return "\"%s\" n'est pas une valeur valide pour un nombre entier.";
     case 325: return "\"%s\" n'est pas une valeur mon\xE9taire valide.";

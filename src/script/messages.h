@@ -6,7 +6,8 @@
 
 namespace ludora {
 
-// Resource texts used by the variable store: 228, 229, 304, 322, 324 to 330. "%s" marks the
+// Resource texts used by the variable store and the object commands: 228, 229, 251, 252, 304,
+// 322, 324 to 330, 341 to 343. "%s" marks the
 // argument. Empty for an unknown id.
 const char* ResourceText(int id);
 // The text of id with its "%s" replaced by arg.

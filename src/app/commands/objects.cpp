@@ -23,16 +23,18 @@
 #include "script/actioneval.h"
 #include "script/commands.h"
 #include "script/mathparser.h"
+#include "script/messages.h"
 #include "script/vars.h"
 
 namespace ludora {
 
 namespace {
 
-constexpr std::string_view kNoCaptionText = "L'objet n'est pas accompagné d'un intitulé.";
-constexpr std::string_view kNoFileNameText = "L'objet n'a pas de nom de fichier.";
-constexpr std::string_view kBadInfoTypeText = "Ce n'est pas un type d'information valide sur un objet.";
-constexpr std::string_view kMenuItemMissingText = "Cet item de menu n'existe pas.";
+// The resource texts of the errors.
+constexpr int kBadInfoType = 252;
+constexpr int kNoCaption = 341;
+constexpr int kNoFileName = 342;
+constexpr int kMenuItemMissing = 343;
 
 // Sizes are kept within what a window can take.
 constexpr int kMaxObjectSize = 32767;
@@ -164,7 +166,7 @@ void MenuItemCommand(TWorkForm& form, TActionEval& e, void (*change)(MenuItemAct
     menu = form.trayMenu();
   }
   if (!item) {
-    e.vars().SetLastError("\"" + name + "\"||" + std::string(kMenuItemMissingText));
+    e.vars().SetLastError("\"" + name + "\"||" + ResourceText(kMenuItemMissing));
     return;
   }
   e.vars().SetLastError("");
@@ -323,7 +325,7 @@ void RegisterObjectCommands(CommandTable& t, TWorkForm& form) {
     bool known = false;
     std::string value = InfoValue(*o, TrimView(e.param(2)), known);
     if (!known) {
-      e.vars().SetLastError(e.param(2) + "||" + std::string(kBadInfoTypeText));
+      e.vars().SetLastError(e.param(2) + "||" + ResourceText(kBadInfoType));
       return;
     }
     e.vars().SetVariable(e.param(3), value);
@@ -452,7 +454,7 @@ void RegisterObjectCommands(CommandTable& t, TWorkForm& form) {
     TLudoraObj* o = Found(lookup, e);
     if (!o) return;
     if (!o->SetCaptionText(e.param(2))) {
-      e.vars().SetLastError(kNoCaptionText);
+      e.vars().SetLastError(ResourceText(kNoCaption));
       return;
     }
     objects.Repaint(o);
@@ -461,7 +463,7 @@ void RegisterObjectCommands(CommandTable& t, TWorkForm& form) {
     TLudoraObj* o = Found(lookup, e);
     if (!o) return;
     if (!o->SetFileNameText(e.param(2))) {
-      e.vars().SetLastError(kNoFileNameText);
+      e.vars().SetLastError(ResourceText(kNoFileName));
       return;
     }
     objects.Repaint(o);

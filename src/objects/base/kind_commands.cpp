@@ -1,11 +1,12 @@
 #include "objects/base/kind_commands.h"
 
 #include "objects/base/kind_table.h"
+#include "script/messages.h"
 
 namespace ludora {
 
 std::string ObjectMissingMessage(std::string_view name) {
-  return "\"" + std::string(name) + "\"||Cet objet n'existe pas.";
+  return "\"" + std::string(name) + "\"||" + ResourceText(251);
 }
 
 void BindKindCommandDefaults(CommandTable& table, ObjectLookup& lookup) {
