@@ -141,9 +141,11 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
   auto f = Open(std::string(kPages) + "NEWPAGE=Quatre\nOBJECTTYPE=15\nNAME=Chrono\nINTERVAL=60000\nAUTOSTART=No\n");
   CommandTable& table = f->engine().commands();
   for (const auto& row : table.builtins().commands) {
-    // The areas the player carries out today: navigation, the engine's own, the object kinds'
-    // commands of the kinds built so far, and the listed dialog and application commands.
+    // The areas the player carries out today: navigation, the engine's own, the object and
+    // menu commands, every kind command (those of kinds not built yet find their object and do
+    // nothing), and the listed dialog and application commands.
     bool built = row->area == CommandArea::Navigation || row->area == CommandArea::Flow ||
+                 row->area == CommandArea::Objects || row->area == CommandArea::Kinds ||
                  row->area == CommandArea::Variables || row->area == CommandArea::Strings ||
                  row->area == CommandArea::Dates || row->area == CommandArea::Files ||
                  row->area == CommandArea::Registry || row->area == CommandArea::System;
