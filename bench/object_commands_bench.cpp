@@ -72,7 +72,7 @@ void RunLoop(benchmark::State& state, const std::string& body, int count) {
   TWorkForm& form = Form();
   const std::string script = "Loop \"1\" \"" + std::to_string(count) + "\" \"[I]\"\n" + body + "\nEndLoop";
   for (auto _ : state) form.RunAction(script, "", 0, 0);
-  state.counters["per_command_us"] =
+  state.counters["per_command"] =
       benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -450,24 +450,21 @@ void RegisterObjectCommands(CommandTable& t, TWorkForm& form) {
     objects.Repaint(o);
   });
 
-  t.Bind(Cmd::SetObjectCaption, [&lookup, &objects](TActionEval& e) {
-    TLudoraObj* o = Found(lookup, e);
-    if (!o) return;
-    if (!o->SetCaptionText(e.param(2))) {
-      e.vars().SetLastError(ResourceText(kNoCaption));
-      return;
-    }
-    objects.Repaint(o);
-  });
-  t.Bind(Cmd::SetObjectFileName, [&lookup, &objects](TActionEval& e) {
-    TLudoraObj* o = Found(lookup, e);
-    if (!o) return;
-    if (!o->SetFileNameText(e.param(2))) {
-      e.vars().SetLastError(ResourceText(kNoFileName));
-      return;
-    }
-    objects.Repaint(o);
-  });
+  // SetObjectCaption and SetObjectFileName: the kind's setter, or the error of a kind without
+  // a caption or a file.
+  auto bindTextSetter = [&](Cmd cmd, bool (TLudoraObj::*set)(const std::string&), int error) {
+    t.Bind(cmd, [&lookup, &objects, set, error](TActionEval& e) {
+      TLudoraObj* o = Found(lookup, e);
+      if (!o) return;
+      if (!(o->*set)(e.param(2))) {
+        e.vars().SetLastError(ResourceText(error));
+        return;
+      }
+      objects.Repaint(o);
+    });
+  };
+  bindTextSetter(Cmd::SetObjectCaption, &TLudoraObj::SetCaptionText, kNoCaption);
+  bindTextSetter(Cmd::SetObjectFileName, &TLudoraObj::SetFileNameText, kNoFileName);
 
   t.Bind(Cmd::ShowMenuItem, [&form](TActionEval& e) {
     MenuItemCommand(form, e, [](MenuItemAction& a) { a.setVisible(true); });
