@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <optional>
 #include <vector>
 
 #include "app/commands/objects.h"
@@ -126,3 +127,50 @@ TEST_F(ObjectCommandsTest, ObjectOfAnotherPageOnlyChangesState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectCommandArguments, ColoursAndCharacterSets) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> colour;
+  } cases[] = {
+      {"Red", 0x0000FFu},          {"navy", 0x800000u},       {"clLime", 0x00FF00u},
+      {"BtnFace", 0xFF00000Fu},    {"InfoBk", 0xFF000018u},   {" 255, 128 ,0 ", 0x0080FFu},
+      {"Rouge", std::nullopt},     {"300,0,0", std::nullopt}, {"1,2", std::nullopt},
+      {"1,2,3,4", std::nullopt},   {"", std::nullopt},        {"-1,0,0", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseColorArgument(c.text), c.colour) << c.text;
+  EXPECT_EQ(ParseCharsetArgument("symbol_charset"), 2);
+  EXPECT_EQ(ParseCharsetArgument("204"), 204);
+  EXPECT_EQ(ParseCharsetArgument("cyrillique"), 1);
+}
+
+}  // namespace
+
+TEST_F(ObjectCommandsTest, LineSettersKeepTheirLimits) {
+  TLudoraObj* red = form_->objectLookup().FindObject("Rouge");
+  // Broken-line styles are one pixel wide; widths and styles out of range change nothing.
+  form_->RunAction("SetObjectLine \"Rouge\" \"Blue\" \"5\" \"2\"", "", 0, 0);
+  EXPECT_EQ(red->LineWidth(), 1);
+  EXPECT_EQ(red->LineStyle(), 2);
+  EXPECT_EQ(red->LineColor(), 0xFF0000u);
+  form_->RunAction("SetObjectLine \"Rouge\" \"x\" \"101\" \"7\"", "", 0, 0);
+  EXPECT_EQ(red->LineWidth(), 1);
+  EXPECT_EQ(red->LineStyle(), 2);
+  form_->RunAction("SetObjectLine \"Rouge\" \"\" \"4\" \"0\"", "", 0, 0);
+  EXPECT_EQ(red->LineWidth(), 4);
+  form_->RunAction("SetObjectFill \"Rouge\" \"0,255,0\" \"Hollow\" \"Yes\"", "", 0, 0);
+  EXPECT_EQ(red->FillPattern(), kPatternHollow);
+  EXPECT_TRUE(red->Transparent());
+  EXPECT_EQ(red->FillColor(), 0x00FF00u);
+  form_->RunAction("SetObjectFill \"Rouge\" \"\" \"49\" \"peut-etre\"", "", 0, 0);
+  EXPECT_EQ(red->FillPattern(), kPatternHollow);
+  EXPECT_TRUE(red->Transparent());
+  form_->RunAction("SetObjectFont \"Rouge\" \"Red\" \"\" \"0\" \"bold Italic\" \"GREEK_CHARSET\"", "", 0, 0);
+  EXPECT_TRUE(red->ObjFont().bold());
+  EXPECT_TRUE(red->ObjFont().italic());
+  EXPECT_FALSE(red->ObjFont().underline());
+  EXPECT_EQ(red->FontCharset(), 161);
+  EXPECT_EQ(red->FontColor(), 0x0000FFu);
+}
