@@ -17,6 +17,7 @@
 #include "app/commands/applications.h"
 #include "app/commands/dialogs.h"
 #include "app/commands/navigation.h"
+#include "app/commands/popups.h"
 #include "app/container_services.h"
 #include "app/escape_key.h"
 #include "app/input_router.h"
@@ -40,6 +41,8 @@
 #include "platform/qt/cursors.h"
 #include "platform/qt/picture.h"
 #include "platform/qt/picture_cache.h"
+#include "platform/qt/qt_icons.h"
+#include "platform/qt/x11_mouse.h"
 #include "script/actioneval.h"
 #include "startup/start_sequence.h"
 
@@ -83,6 +86,10 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   input_ = std::make_unique<InputRouter>(*this);
   escapeWatch_ = std::make_unique<EscapeWatch>();
   lookup_ = std::make_unique<WindowObjectLookup>(*navigator_);
+  mouse_ = std::make_unique<X11Mouse>(pageList_);
+  icons_ = std::make_unique<QtIcons>([this] { return tray_; });
+  engine_->services().mouse = mouse_.get();
+  engine_->services().icons = icons_.get();
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
     variables_->SetReceivedCommandLine(text);
@@ -117,6 +124,7 @@ void TWorkForm::BindCommands() {
   CommandTable& table = engine_->commands();
   RegisterNavigationCommands(table, *navigator_);
   RegisterDialogCommands(table, *this);
+  RegisterPopUpCommands(table, *this);
   RegisterApplicationCommands(table, *this);
   RegisterKindCommands(table, *lookup_);
 }
