@@ -101,7 +101,8 @@ TEST_F(PopUps, StickyNoteShadowAndWrapping) {
   EXPECT_EQ(size.width(), 800 - 5 - 10 + 5);
   EXPECT_GT(size.height(), QFontMetrics(QApplication::font()).height() * 2 + 16);
   wide.PlaceAt(QPoint(700, 590));  // kept on the screen
-  EXPECT_TRUE(QRect(0, 0, 800, 600).contains(wide.geometry()));
+  const QRect screen = WorkAreaAt(QPoint(700, 590));
+  EXPECT_TRUE(screen.contains(wide.geometry())) << screen.width() << "x" << screen.height();
 }
 
 TEST_F(PopUps, MenuRowsScrollBarAndKeys) {

@@ -17,7 +17,7 @@ TPopUpImage::TPopUpImage(QWidget* owner, const QImage& picture, bool transparent
   if (transparent && !picture_.isNull()) {
     // The automatic transparent colour: the bottom-left pixel's.
     QRgb key = picture_.pixel(0, picture_.height() - 1);
-    QImage mask = picture_.createMaskFromColor(key, Qt::MaskOutColor);
+    QImage mask = picture_.createMaskFromColor(key, Qt::MaskInColor);
     setMask(QBitmap::fromImage(mask));
   }
   shown_ = picture_;
