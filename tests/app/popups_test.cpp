@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -53,6 +57,13 @@ TEST_F(PopUps, BalloonAboveThePointOrBelowItAtTheTopOfTheScreen) {
   BalloonPlacement below = b.Place(QPoint(400, 5), screen);
   EXPECT_EQ(below.stem, spTop);
   EXPECT_EQ(below.window.top(), 5);
+
+  // A text wider than the screen wraps within it.
+  TLudoraBalloon wide(&main_, QString(2000, QLatin1Char('x')), QApplication::font());
+  BalloonPlacement wrapped = wide.Place(QPoint(400, 300), screen);
+  EXPECT_LE(wrapped.window.width(), 800);
+  EXPECT_GT(wrapped.window.width(), 700);
+  EXPECT_GT(wrapped.window.height(), 3 * QFontMetrics(QApplication::font()).height());
 
   // At the screen's corners the balloon stays on it; the stem still leans towards the spot.
   BalloonPlacement corner = b.Place(QPoint(799, 599), screen);
@@ -108,12 +119,16 @@ TEST_F(PopUps, StickyNoteShadowAndWrapping) {
 TEST_F(PopUps, MenuRowsScrollBarAndKeys) {
   QStringList twenty;
   for (int i = 1; i <= 20; ++i) twenty << QString("Item %1").arg(i);
-  TPopUpMenu limited(&main_, twenty, 0, 5, 600);
+  TPopUpMenu limited(&main_, twenty, 0, 5, QSize(800, 600));
   EXPECT_TRUE(limited.hasScrollBar());
   EXPECT_EQ(limited.visibleRows(), 5);
   EXPECT_EQ(limited.height(), 5 * limited.itemHeight() + 2);
+  // Sizes beyond the work area stay within it.
+  TPopUpMenu huge(&main_, twenty, 100000, 0, QSize(800, 100));
+  EXPECT_EQ(huge.size(), QSize(800, 100));
+  EXPECT_TRUE(huge.hasScrollBar());
 
-  TPopUpMenu all(&main_, {"&Ouvrir", "-", "&Fermer", "Quitter"}, 0, 0, 600);
+  TPopUpMenu all(&main_, {"&Ouvrir", "-", "&Fermer", "Quitter"}, 0, 0, QSize(800, 600));
   EXPECT_FALSE(all.hasScrollBar());
   // Down twice skips the separator; Enter chooses the third item.
   all.move(200, 200);
@@ -123,19 +138,19 @@ TEST_F(PopUps, MenuRowsScrollBarAndKeys) {
   EXPECT_EQ(all.Execute(), kPopUpChosen);
   EXPECT_EQ(all.chosen(), 3);
 
-  TPopUpMenu letters(&main_, {"&Ouvrir", "-", "&Fermer"}, 0, 0, 600);
+  TPopUpMenu letters(&main_, {"&Ouvrir", "-", "&Fermer"}, 0, 0, QSize(800, 600));
   KeyLater(Qt::Key_F, 0, "f");  // the mnemonic letter
   EXPECT_EQ(letters.Execute(), kPopUpChosen);
   EXPECT_EQ(letters.chosen(), 3);
 
-  TPopUpMenu escape(&main_, {"A", "B"}, 0, 0, 600);
+  TPopUpMenu escape(&main_, {"A", "B"}, 0, 0, QSize(800, 600));
   KeyLater(Qt::Key_Escape);
   EXPECT_EQ(escape.Execute(), kPopUpCancelled);
   EXPECT_EQ(escape.chosen(), 0);
 }
 
 TEST_F(PopUps, MenuChoosesTheItemClickedAndHighlightsUnderThePointer) {
-  TPopUpMenu m(&main_, {"Un", "Deux", "Trois"}, 120, 0, 600);
+  TPopUpMenu m(&main_, {"Un", "Deux", "Trois"}, 120, 0, QSize(800, 600));
   EXPECT_EQ(m.width(), 120);
   m.move(300, 300);
   QTimer::singleShot(0, &m, [&m] {
@@ -230,4 +245,48 @@ TEST(FileDialogFilters, PairsBecomeFiltersMatchedInEitherCase) {
       {"Vide||Tout|*", {"Tout (*)"}},
   };
   for (const Case& c : cases) EXPECT_EQ(FileDialogFilters(c.filter), c.want) << c.filter;
+}
+
+// The real dialogs (no answers list): where they start, and what the variable receives.
+TEST(FileDialogs, StartFolderFileNameAndTrailingDots) {
+  test::EnsureQtApp();
+  ::unsetenv("LUDORA_DIALOG_ANSWERS");
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("sous"));
+  const std::string folder = dir.path().toStdString() + "/sous";
+  QString shownFolder, shownName;
+  auto answer = [&](const QString& typed) {
+    QTimer::singleShot(0, [&, typed] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      shownFolder = d->directory().absolutePath();
+      auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(edit, nullptr);
+      shownName = edit->text();
+      if (typed.isEmpty()) return d->reject();
+      edit->setText(typed);
+      static_cast<QDialog*>(d)->accept();
+    });
+  };
+  // An existing folder as the default: the dialog starts there with no name.
+  answer("note.txt..");
+  auto saved = ShowFileSaveBox("Enregistrer", "Tout|*.*", folder, nullptr);
+  EXPECT_EQ(shownFolder.toStdString(), folder);
+  EXPECT_EQ(shownName, "");
+  EXPECT_EQ(saved.value_or("?"), folder + "/note.txt");  // the trailing dots go
+  // A file as the default: its folder and its name.
+  answer("");
+  EXPECT_FALSE(ShowFileSaveBox("", "", folder + "/rapport.doc", nullptr).has_value());
+  EXPECT_EQ(shownFolder.toStdString(), folder);
+  EXPECT_EQ(shownName, "rapport.doc");
+  // A folder box starts at the variable's folder without its trailing separator.
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    shownFolder = d->directory().absolutePath();
+    static_cast<QDialog*>(d)->accept();
+  });
+  auto chosen = ShowFolderBox("Dossier", folder + "/", nullptr);
+  EXPECT_EQ(shownFolder.toStdString(), folder);
+  EXPECT_EQ(chosen.value_or("?"), folder);
 }

@@ -139,7 +139,7 @@ int ShowChoiceMenu(TWorkForm& w, int x, int y, const std::string& items, int wid
   if (CancelOpen(g_menu) || list.isEmpty()) return 0;
   QWidget* client = w.centralWidget() ? w.centralWidget() : &w;
   QRect area(client->mapToGlobal(QPoint(0, 0)), client->size());
-  auto* form = new TPopUpMenu(&w, list, width, maxRows, WorkAreaAt(area.center()).height());
+  auto* form = new TPopUpMenu(&w, list, width, maxRows, WorkAreaAt(area.center()).size());
   form->move(x == -1 ? area.left() + (area.width() - form->width()) / 2 : area.left() + x,
              y == -1 ? area.top() + (area.height() - form->height()) / 2 : area.top() + y);
   g_menu = form;

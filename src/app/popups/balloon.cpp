@@ -15,11 +15,17 @@ TLudoraBalloon::TLudoraBalloon(QWidget* owner, const QString& caption, const QFo
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QSize TLudoraBalloon::TextSize() const { return QFontMetrics(font()).size(0, caption_); }
+QSize TLudoraBalloon::TextSize(int maxWidth) const {
+  QFontMetrics fm(font());
+  QSize size = fm.size(0, caption_);
+  if (maxWidth > 0 && size.width() > maxWidth)
+    size = fm.boundingRect(QRect(0, 0, maxWidth, 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, caption_).size();
+  return size;
+}
 
 BalloonPlacement TLudoraBalloon::Place(const QPoint& target, const QRect& screen) const {
-  QSize text = TextSize();
-  int w = std::max(25, text.width() + 2 * XOffset);
+  QSize text = TextSize(screen.width() - 2 * XOffset);
+  int w = std::max(25, std::min(text.width() + 2 * XOffset, screen.width()));
   int h = text.height() + 2 * YOffset + StemSize;
   BalloonPlacement p;
   QRect r(target.x() - w / 2, target.y() - h, w, h);
@@ -36,7 +42,9 @@ BalloonPlacement TLudoraBalloon::Place(const QPoint& target, const QRect& screen
 }
 
 void TLudoraBalloon::PointAt(const QPoint& target) {
-  placement_ = Place(target, WorkAreaAt(target));
+  const QRect screen = WorkAreaAt(target);
+  placement_ = Place(target, screen);
+  wrap_ = TextSize().width() + 2 * XOffset > screen.width();
   setGeometry(placement_.window);
   setMask(QRegion(Shape().toFillPolygon().toPolygon()));
 }
@@ -69,7 +77,7 @@ void TLudoraBalloon::paintEvent(QPaintEvent*) {
   const int top = placement_.stem == spTop ? StemSize : 0;
   p.setPen(QColor(0, 0, 0));
   p.drawText(QRect(XOffset, top + YOffset, width() - 2 * XOffset, height() - StemSize - 2 * YOffset),
-             Alignment | Qt::AlignVCenter, caption_);
+             Alignment | Qt::AlignVCenter | (wrap_ ? Qt::TextWordWrap | Qt::TextWrapAnywhere : 0), caption_);
 }
 
 }  // namespace ludora

@@ -34,8 +34,8 @@ class TLudoraBalloon : public TPopUpPalette {
   int StemOffset = 4;
   Qt::Alignment Alignment = Qt::AlignLeft;
 
-  // The size of the text (the hidden label's measure).
-  QSize TextSize() const;
+  // The size of the text (the hidden label's measure), wrapped to fit maxWidth when given.
+  QSize TextSize(int maxWidth = 0) const;
   // Above the point with the stem at the bottom, centred on x; below it with the stem on top
   // when there is no room above; within the screen's height and width.
   BalloonPlacement Place(const QPoint& target, const QRect& screen) const;
@@ -52,6 +52,7 @@ class TLudoraBalloon : public TPopUpPalette {
 
   QString caption_;
   BalloonPlacement placement_;
+  bool wrap_ = false;  // a text wider than the screen wraps
 };
 
 }  // namespace ludora

@@ -15,7 +15,7 @@ namespace {
 constexpr int kBorder = 1;
 }
 
-TPopUpMenu::TPopUpMenu(QWidget* owner, const QStringList& items, int width, int maxRows, int workAreaHeight)
+TPopUpMenu::TPopUpMenu(QWidget* owner, const QStringList& items, int width, int maxRows, QSize workArea)
     : TPopUpPalette(owner), items_(items) {
   setFont(QApplication::font("QMenu"));
   setMouseTracking(true);
@@ -32,15 +32,16 @@ TPopUpMenu::TPopUpMenu(QWidget* owner, const QStringList& items, int width, int 
     h = maxRows * itemHeight_ + 2 * kBorder;
     limited = true;
   }
-  if (workAreaHeight > 0 && h > workAreaHeight) {
-    h = workAreaHeight;
+  if (h > workArea.height()) {
+    h = workArea.height();
     limited = true;
   }
   int w = width > 0 ? width : longest + 26;
+  if (w > workArea.width()) w = workArea.width();
   if (limited) {
     scroll_ = new QScrollBar(Qt::Vertical, this);
     int sw = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    if (width < 1) w += sw;
+    if (width < 1) w = std::min(w + sw, workArea.width());
     scroll_->setGeometry(w - kBorder - sw, kBorder, sw, h - 2 * kBorder);
     scroll_->setRange(0, contentHeight_ - (h - 2 * kBorder));
     scroll_->setPageStep(h - 2 * kBorder);

@@ -16,8 +16,9 @@ namespace ludora {
 class TPopUpMenu : public TPopUpPalette {
   Q_OBJECT
  public:
-  // width below 1: the longest item + 26; maxRows below 1: every item.
-  TPopUpMenu(QWidget* owner, const QStringList& items, int width, int maxRows, int workAreaHeight);
+  // width below 1: the longest item + 26; maxRows below 1: every item. The menu is no larger than
+  // the work area.
+  TPopUpMenu(QWidget* owner, const QStringList& items, int width, int maxRows, QSize workArea);
 
   int itemHeight() const { return itemHeight_; }
   int visibleRows() const;  // whole rows in view

@@ -9,26 +9,6 @@
 
 namespace ludora {
 
-namespace {
-
-#ifdef LUDORA_HAVE_XTEST
-Display* XDisplay() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->display() : nullptr;
-}
-#endif
-
-}  // namespace
-
-bool X11Mouse::Available() {
-#ifdef LUDORA_HAVE_XTEST
-  return XDisplay() != nullptr;
-#else
-  return false;
-#endif
-}
-
 QPoint X11Mouse::Origin() const {
   if (!pageArea_) return {};
   const qreal ratio = pageArea_->devicePixelRatioF();
@@ -36,8 +16,21 @@ QPoint X11Mouse::Origin() const {
   return QPoint(qRound(p.x() * ratio), qRound(p.y() * ratio));
 }
 
-bool X11Mouse::GetPos(int& x, int& y) {
 #ifdef LUDORA_HAVE_XTEST
+
+namespace {
+
+Display* XDisplay() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->display() : nullptr;
+}
+
+}  // namespace
+
+bool X11Mouse::Available() { return XDisplay() != nullptr; }
+
+bool X11Mouse::GetPos(int& x, int& y) {
   Display* d = XDisplay();
   if (!d) return false;
   Window root = 0, child = 0;
@@ -48,40 +41,33 @@ bool X11Mouse::GetPos(int& x, int& y) {
   x = rx - o.x();
   y = ry - o.y();
   return true;
-#else
-  (void)x;
-  (void)y;
-  return false;
-#endif
 }
 
 bool X11Mouse::SetPos(int x, int y) {
-#ifdef LUDORA_HAVE_XTEST
   Display* d = XDisplay();
   if (!d) return false;
   QPoint o = Origin();
   XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, o.x() + x, o.y() + y);
   XFlush(d);
   return true;
-#else
-  (void)x;
-  (void)y;
-  return false;
-#endif
 }
 
 bool X11Mouse::SendButton(bool down) {
-#ifdef LUDORA_HAVE_XTEST
   Display* d = XDisplay();
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!d || !XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) return false;
   XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
   XFlush(d);
   return true;
-#else
-  (void)down;
-  return false;
-#endif
 }
+
+#else  // built without X11 and XTest: no pointer to drive
+
+bool X11Mouse::Available() { return false; }
+bool X11Mouse::GetPos(int&, int&) { return false; }
+bool X11Mouse::SetPos(int, int) { return false; }
+bool X11Mouse::SendButton(bool) { return false; }
+
+#endif
 
 }  // namespace ludora
