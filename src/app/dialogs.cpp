@@ -1,6 +1,8 @@
 #include "app/dialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,22 +16,12 @@
 
 #include "pages/qt/qt_text.h"
 #include "platform/core/ansi.h"
+#include "platform/core/paths.h"
 
 namespace ludora {
 namespace {
 
 std::size_t g_answerIndex = 0;
-
-QFont DialogFont(const DialogStyle& s) {
-  QFont f = QApplication::font();
-  if (!s.fontName.empty()) f.setFamily(ToQString(s.fontName));
-  if (s.fontSize > 0) f.setPointSize(s.fontSize);
-  f.setBold(s.fontStyle & 1);
-  f.setItalic(s.fontStyle & 2);
-  f.setUnderline(s.fontStyle & 4);
-  f.setStrikeOut(s.fontStyle & 8);
-  return f;
-}
 
 QString Lines(const std::string& text) {
   QString s = ToQString(text);
@@ -63,6 +55,17 @@ void BringToFront(QDialog* d) {
 }
 
 }  // namespace
+
+QFont DialogFont(const DialogStyle& s) {
+  QFont f = QApplication::font();
+  if (!s.fontName.empty()) f.setFamily(ToQString(s.fontName));
+  if (s.fontSize > 0) f.setPointSize(s.fontSize);
+  f.setBold(s.fontStyle & 1);
+  f.setItalic(s.fontStyle & 2);
+  f.setUnderline(s.fontStyle & 4);
+  f.setStrikeOut(s.fontStyle & 8);
+  return f;
+}
 
 bool DialogAnswers::Unattended() { return std::getenv("LUDORA_DIALOG_ANSWERS") != nullptr; }
 
@@ -288,6 +291,120 @@ int AskPassword(const std::string& expected, const DialogStyle& style, QWidget* 
   if (AnsiSameText(entered, expected)) return kPasswordOk;
   ShowQuery(style.passwordTitle, style.passwordError, style.ok, style.alertImage, style, parent);
   return kPasswordWrong;
+}
+
+// ---------------------------------------------------------------------------------------------
+// File and folder dialogs
+
+namespace {
+
+QString NativeQ(const std::string& path) { return QString::fromStdString(ToNativePath(path)); }
+std::string FromNativeQ(const QString& path) { return FromNativePath(path.toStdString()); }
+
+// "*.*" is every file here; a pattern is also given in capitals and small letters since names
+// written on another system come in either.
+QString Patterns(const std::string& patterns) {
+  QStringList out;
+  for (const QString& raw : ToQString(patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    QString p = raw.trimmed();
+    if (p.isEmpty()) continue;
+    if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+    for (const QString& v : {p, p.toLower(), p.toUpper()})
+      if (!out.contains(v)) out << v;
+  }
+  return out.join(QLatin1Char(' '));
+}
+
+std::string JoinedLog(const std::string& kind, const std::string& title, const std::string& detail) {
+  return kind + " \"" + title + "\": " + detail;
+}
+
+std::optional<std::string> Unanswered(const std::string& what) {
+  std::string a = DialogAnswers::Next();
+  DialogAnswers::Log(what, a);
+  if (a.empty()) return std::nullopt;
+  return a;
+}
+
+std::string WithoutTrailingDots(std::string name) {
+  while (!name.empty() && name.back() == '.') name.pop_back();
+  return name;
+}
+
+}  // namespace
+
+QStringList FileDialogFilters(const std::string& filter) {
+  QStringList out;
+  std::vector<std::string> parts;
+  std::size_t pos = 0;
+  while (pos <= filter.size()) {
+    std::size_t bar = filter.find('|', pos);
+    if (bar == std::string::npos) bar = filter.size();
+    parts.push_back(filter.substr(pos, bar - pos));
+    pos = bar + 1;
+  }
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {  // a description without patterns is left out
+    const std::string& description = parts[i];
+    QString p = Patterns(parts[i + 1]);
+    if (p.isEmpty()) continue;
+    // The dialog reads the patterns from the last parentheses of each filter.
+    out << ToQString(description).trimmed() + QStringLiteral(" (") + p + QLatin1Char(')');
+  }
+  return out;
+}
+
+std::optional<std::string> ShowFileOpenBox(const std::string& title, const std::string& filter,
+                                           const std::string& folder, bool multiple, QWidget* parent) {
+  if (DialogAnswers::Unattended())
+    return Unanswered(JoinedLog(multiple ? "open several" : "open", title, "[" + filter + "] in \"" + folder + "\""));
+  QFileDialog d(parent ? parent : QApplication::activeWindow(), ToQString(title));
+  d.setAcceptMode(QFileDialog::AcceptOpen);
+  d.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  d.setDirectory(folder.empty() ? QDir::currentPath() : NativeQ(folder));
+  QStringList filters = FileDialogFilters(filter);
+  if (!filters.isEmpty()) d.setNameFilters(filters);
+  d.setSizeGripEnabled(true);
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+  std::string out;
+  for (const QString& f : d.selectedFiles()) out += (out.empty() ? "" : ";") + FromNativeQ(f);
+  return out;
+}
+
+std::optional<std::string> ShowFileSaveBox(const std::string& title, const std::string& filter,
+                                           const std::string& defaultName, QWidget* parent) {
+  if (DialogAnswers::Unattended()) {
+    auto a = Unanswered(JoinedLog("save", title, "[" + filter + "] as \"" + defaultName + "\""));
+    if (a) a = WithoutTrailingDots(*a);
+    return a && !a->empty() ? a : std::nullopt;
+  }
+  QFileDialog d(parent ? parent : QApplication::activeWindow(), ToQString(title));
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setFileMode(QFileDialog::AnyFile);
+  QStringList filters = FileDialogFilters(filter);
+  if (!filters.isEmpty()) d.setNameFilters(filters);
+  d.setSizeGripEnabled(true);
+  if (!defaultName.empty() && DirectoryExistsNative(ToNativePath(defaultName))) {
+    d.setDirectory(NativeQ(defaultName));
+  } else if (!defaultName.empty()) {
+    std::string folder = ExtractFilePath(defaultName);
+    d.setDirectory(folder.empty() ? QDir::currentPath() : NativeQ(folder));
+    d.selectFile(ToQString(ExtractFileName(defaultName)));
+  }
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+  std::string chosen = WithoutTrailingDots(FromNativeQ(d.selectedFiles().first()));
+  if (chosen.empty()) return std::nullopt;
+  return chosen;
+}
+
+std::optional<std::string> ShowFolderBox(const std::string& title, const std::string& start, QWidget* parent) {
+  std::string folder = start.size() > 1 ? ExcludeTrailingPathDelimiter(start) : start;
+  if (DialogAnswers::Unattended()) return Unanswered(JoinedLog("folder", title, "from \"" + folder + "\""));
+  QFileDialog d(parent ? parent : QApplication::activeWindow(), ToQString(title));
+  d.setFileMode(QFileDialog::Directory);
+  d.setOption(QFileDialog::ShowDirsOnly, true);
+  if (!folder.empty()) d.setDirectory(NativeQ(folder));
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+  return FromNativeQ(d.selectedFiles().first());
 }
 
 }  // namespace ludora

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct DialogStyle {
   int fontStyle = 0;     // 1 bold, 2 italic, 4 underline, 8 strike-out
   std::string alertImage;  // resolved picture files, or empty
 };
+
+// The dialogs' font (also the text of balloons and notes).
+QFont DialogFont(const DialogStyle& s);
 
 // Answers of unattended runs.
 class DialogAnswers {
@@ -105,5 +109,24 @@ class TPasswordEntryForm : public QDialog {
 // One attempt: the entry is compared with the expected password without regard to case; a wrong
 // one shows the error box and fails.
 int AskPassword(const std::string& expected, const DialogStyle& style, QWidget* parent = nullptr);
+
+// The platform's file dialogs. Paths in and out are the player's (cp1252, "/" separators);
+// nothing when cancelled.
+//
+// A filter is the publication's: description and patterns in pairs separated by "|"
+// ("Textes|*.txt;*.doc|Tout|*.*"); each pair becomes one of the dialog's filters, its patterns
+// matched without regard to case.
+QStringList FileDialogFilters(const std::string& filter);
+// Open: starts in folder (the current folder when empty); multiple allows several files, given
+// as the first full name followed by each further one, separated by ";".
+std::optional<std::string> ShowFileOpenBox(const std::string& title, const std::string& filter,
+                                           const std::string& folder, bool multiple, QWidget* parent);
+// Save: when defaultName names an existing folder the dialog starts there with no file name,
+// otherwise in its folder with its file name; no extension is forced, an existing file is only
+// replaced once the reader confirms, and trailing dots leave the chosen name.
+std::optional<std::string> ShowFileSaveBox(const std::string& title, const std::string& filter,
+                                           const std::string& defaultName, QWidget* parent);
+// Folder: starts at start (a trailing separator removed); the reader may make new folders.
+std::optional<std::string> ShowFolderBox(const std::string& title, const std::string& start, QWidget* parent);
 
 }  // namespace ludora

@@ -18,6 +18,7 @@
 #include "app/commands/dialogs.h"
 #include "app/commands/navigation.h"
 #include "app/commands/objects.h"
+#include "app/commands/popups.h"
 #include "app/container_services.h"
 #include "app/escape_key.h"
 #include "app/input_router.h"
@@ -41,6 +42,8 @@
 #include "platform/qt/cursors.h"
 #include "platform/qt/picture.h"
 #include "platform/qt/picture_cache.h"
+#include "platform/qt/qt_icons.h"
+#include "platform/qt/x11_mouse.h"
 #include "script/actioneval.h"
 #include "startup/start_sequence.h"
 
@@ -85,6 +88,10 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   escapeWatch_ = std::make_unique<EscapeWatch>();
   lookup_ = std::make_unique<WindowObjectLookup>(*navigator_);
   objectCommands_ = std::make_unique<ObjectCommands>(*this);
+  mouse_ = std::make_unique<X11Mouse>(pageList_);
+  icons_ = std::make_unique<QtIcons>([this] { return tray_; });
+  engine_->services().mouse = mouse_.get();
+  engine_->services().icons = icons_.get();
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
     variables_->SetReceivedCommandLine(text);
@@ -119,6 +126,7 @@ void TWorkForm::BindCommands() {
   CommandTable& table = engine_->commands();
   RegisterNavigationCommands(table, *navigator_);
   RegisterDialogCommands(table, *this);
+  RegisterPopUpCommands(table, *this);
   RegisterApplicationCommands(table, *this);
   RegisterObjectCommands(table, *this);  // before the kinds, which take their own commands over
   RegisterKindCommands(table, *lookup_);

@@ -28,6 +28,8 @@ class QMenu;
 namespace ludora {
 
 class EscapeWatch;
+class IconService;
+class MouseService;
 class InputRouter;
 class InstanceServer;
 class ObjectCommands;
@@ -173,6 +175,8 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<InstanceServer> instance_;
   std::unique_ptr<ContainerServices> services_;
   Publication pub_;
+  std::unique_ptr<MouseService> mouse_;  // before the engine, which uses them until its end
+  std::unique_ptr<IconService> icons_;
   std::unique_ptr<ScriptEngine> engine_;
   QScrollArea* scroll_ = nullptr;
   TLDPageList* pageList_ = nullptr;

@@ -39,6 +39,8 @@ class TActionEval {
   void ReportError(int code, std::string_view text = {}, int number = 0);
   // After the next line is read, count further lines are skipped (Menu).
   void RequestSkip(int count) { skip_ = count; }
+  // The next count lines are passed over without running (Menu).
+  void SkipLines(int count) { line_ += count; }
   // Prepares a text as a parameter of the given kind (substitution, "!" literal mark,
   // arithmetic, embedded and data file names).
   std::string PrepareParam(std::string_view text, ParamKind kind, bool arithmetic, bool* literal = nullptr,

@@ -148,8 +148,9 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
                  row->area == CommandArea::Objects || row->area == CommandArea::Kinds ||
                  row->area == CommandArea::Variables || row->area == CommandArea::Strings ||
                  row->area == CommandArea::Dates || row->area == CommandArea::Files ||
-                 row->area == CommandArea::Registry || row->area == CommandArea::System;
-    for (const char* name : {"AlertBox", "MessageBox", "InputBox", "Exit", "RunLudora", "TimerStart", "TimerStop"})
+                 row->area == CommandArea::Registry || row->area == CommandArea::System ||
+                 row->area == CommandArea::Dialogs || row->area == CommandArea::PopUps;
+    for (const char* name : {"RunLudora", "TimerStart", "TimerStop"})
       built = built || row->name == name;
     EXPECT_EQ(static_cast<bool>(row->handler), built) << row->name;
   }

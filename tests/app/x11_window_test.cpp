@@ -31,10 +31,14 @@ void PackTo(const std::string& file, const std::string& source, std::vector<Pack
 
 // Runs body in dir under a fresh X server of that size, after evilwm when wm is set. The body
 // finds the player started on pub.pub ($pid, standard error in err.txt) and the helpers
-// wait_for TEXT (until standard error holds it) and shot FILE (the whole screen as PNG).
-std::string RunOnX(const TempDir& dir, const char* screen, bool wm, const std::string& body) {
+// wait_for TEXT (until standard error holds it), wait_file NAME (until the file exists) and shot
+// FILE (the whole screen as PNG). Unless unattended is false, dialogs answer from an empty list.
+std::string RunOnX(const TempDir& dir, const char* screen, bool wm, const std::string& body, bool unattended = true) {
   WriteFileBytes(dir.file("run.sh"),
-                 "export LUDORA_DIALOG_ANSWERS= LUDORA_REGISTRY=$PWD/registry XDG_RUNTIME_DIR=$PWD TMPDIR=$PWD\n"
+                 std::string(unattended ? "export LUDORA_DIALOG_ANSWERS=\n" : "unset LUDORA_DIALOG_ANSWERS\n") +
+                 "export LUDORA_REGISTRY=$PWD/registry XDG_RUNTIME_DIR=$PWD TMPDIR=$PWD\n"
+                 "wait_file() { for i in $(seq 200); do [ -f \"$1\" ] && return 0; sleep 0.1; done;"
+                 " echo \"never made: $1\"; return 1; }\n"
                  "wait_for() { for i in $(seq 200); do grep -q \"$1\" err.txt 2>/dev/null && return 0; sleep 0.1; done;"
                  " echo \"never written: $1\"; return 1; }\n"
                  "shot() { import -window root PNG24:$1; }\n" +
@@ -155,4 +159,75 @@ TEST(X11Window, TransitionSnapshotsLookLikeThePageOnScreen) {
   }
   EXPECT_GT(shots, 0) << out;
   EXPECT_EQ(Differences(dir.file("after.png"), same), "") << out;
+}
+
+TEST(X11Window, PopUpsAndTheMouseOnScreen) {
+  if (!HaveX()) GTEST_SKIP() << "no xvfb-run here";
+  TempDir dir;
+  // A green page filling a 320 x 240 screen; each step leaves a file so that the shell knows
+  // where the script waits. A person dismisses the balloon with a click beside it, the note with
+  // Escape, and chooses in the menu with the keyboard; the script then drives the pointer.
+  PackTo(dir.file("pub.pub"),
+         "TITLE=Bulles\nBUILD=1\nWINDOWSTYLE=1\nSCREENWIDTH=320\nSCREENHEIGHT=240\n"
+         "NEWPAGE=Un\nPAGECOLOR=65280\n"
+         "OBJECTTYPE=3\nNAME=Bouton\nX=20\nY=180\nW=80\nH=40\nTEXT=Clic\n"
+         "OBJACTION=FileWrite \"clicked.txt\" \"ALL\" \"yes\"\n"
+         "PGENTERACTION=\n"
+         "  FileWrite \"step1.txt\" \"ALL\" \"1\"\n"
+         "  Balloon \"Bonjour\" \"160\" \"120\" \"0\"\n"
+         "  FileWrite \"step2.txt\" \"ALL\" \"1\"\n"
+         "  StickyNote \"20\" \"20\" \"Une note\" \"0\"\n"
+         "  FileWrite \"step3.txt\" \"ALL\" \"1\"\n"
+         "  MenuEx \"200\" \"20\" \"Un|Deux|Trois\" \"m\" \"0\" \"0\"\n"
+         "  FileWrite \"result.txt\" \"ALL\" \"[m]\"\n"
+         "  SetMousePos \"50\" \"190\"\n"
+         "  GetMousePos \"x\" \"y\"\n"
+         "  FileWrite \"mouse.txt\" \"ALL\" \"[x],[y],[LastError]\"\n"
+         "  ClickMouse\n"
+         "  Delay \"500\"\n"
+         "  Exit \"\" \"\"\n");
+  std::string out = RunOnX(dir, "320x240", false,
+                           "wait_file step1.txt && sleep 0.5 && shot balloon.png && xdotool mousemove 300 230 click 1\n"
+                           "wait_file step2.txt && sleep 0.5 && shot note.png && xdotool key Escape\n"
+                           "wait_file step3.txt && sleep 0.5 && xdotool mousemove 230 26 && sleep 0.3 && shot menu.png\n"
+                           "xdotool key Down Return\nwait $pid\necho status=$?\n",
+                           false);
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+  EXPECT_EQ(ReadFileBytes(dir.file("result.txt")), "2") << out;  // the first item lit, then Down
+  EXPECT_EQ(ReadFileBytes(dir.file("mouse.txt")), "50,190,") << out;
+  EXPECT_EQ(ReadFileBytes(dir.file("clicked.txt")), "yes") << out;
+
+  // The balloon: above the spot, its stem reaching down to it, the page green around.
+  PngImage shot;
+  ASSERT_TRUE(ReadPng(dir.file("balloon.png"), shot)) << out;
+  auto rgb = [&](int x, int y) { return shot.At(x, y) & 0xFFFFFFu; };
+  EXPECT_NE(rgb(160, 114), 0x00FF00u);  // the stem
+  EXPECT_EQ(rgb(150, 118), 0x00FF00u);  // beside it
+  EXPECT_EQ(rgb(160, 125), 0x00FF00u);  // nothing below the spot
+  int white = 0;
+  for (int y = 60; y < 120; ++y)
+    for (int x = 100; x < 220; ++x) white += rgb(x, y) == 0xFFFFFFu;
+  EXPECT_GT(white, 300);
+
+  // The note: its face from (20, 20), its shadow to the right and below, the page in the corners.
+  ASSERT_TRUE(ReadPng(dir.file("note.png"), shot)) << out;
+  const std::uint32_t face = rgb(24, 24);
+  EXPECT_NE(face, 0x00FF00u);
+  int right = 24, bottom = 24;
+  while (right < 319 && rgb(right + 1, 24) == face) ++right;
+  while (bottom < 239 && rgb(24, bottom + 1) == face) ++bottom;
+  EXPECT_EQ(rgb(right + 4, 40), 0x404040u) << right;    // the shadow beside the face
+  EXPECT_EQ(rgb(40, bottom + 4), 0x404040u) << bottom;  // and below it
+  EXPECT_EQ(rgb(right + 4, 21), 0x00FF00u);             // the corner above the shadow
+
+  // The menu: the item under the pointer is lit in the highlight colour (bluish), the others not.
+  ASSERT_TRUE(ReadPng(dir.file("menu.png"), shot)) << out;
+  auto bluish = [&](int x, int y) { return int(rgb(x, y) & 0xFF) > int(rgb(x, y) >> 16) + 60; };
+  int litTop = 0, litBelow = 0;
+  for (int x = 202; x < 240; ++x) {
+    litTop += bluish(x, 26);
+    litBelow += bluish(x, 60);
+  }
+  EXPECT_GT(litTop, 20);
+  EXPECT_EQ(litBelow, 0);
 }
