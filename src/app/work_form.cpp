@@ -22,6 +22,7 @@
 #include "app/input_router.h"
 #include "app/instance_server.h"
 #include "app/menus.h"
+#include "app/form_plugins.h"
 #include "app/object_lookup.h"
 #include "app/page_navigator.h"
 #include "app/start_messages.h"
@@ -83,6 +84,7 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   input_ = std::make_unique<InputRouter>(*this);
   escapeWatch_ = std::make_unique<EscapeWatch>();
   lookup_ = std::make_unique<WindowObjectLookup>(*navigator_);
+  plugins_ = std::make_unique<FormPlugins>(*this);
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
     variables_->SetReceivedCommandLine(text);
@@ -109,6 +111,7 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
 
 TWorkForm::~TWorkForm() {
   input_.reset();
+  plugins_.reset();
   if (container_.isOpen()) container_.CloseContainer(true);
 }
 
@@ -120,6 +123,8 @@ void TWorkForm::BindCommands() {
   RegisterApplicationCommands(table, *this);
   RegisterKindCommands(table, *lookup_);
 }
+
+void TWorkForm::NotifyPlugins(int code, int value) { plugins_->Notify(code, value); }
 
 int TWorkForm::shownPage() const { return navigator_->shownPage(); }
 const std::vector<std::string>& TWorkForm::history() const { return navigator_->history(); }
@@ -165,6 +170,7 @@ int TWorkForm::Create(bool replacing) {
   closing_ = false;
   firstPaintDone_ = false;
   pub_ = Publication();
+  engine_->DiscardFunction();
 
   // The master page comes first.
   auto& backgrounds = navigator_->backgrounds();
@@ -241,10 +247,7 @@ int TWorkForm::Create(bool replacing) {
 
   navigator_->SelectStartPage(start);
 
-  container_.LoadPlugins([](const std::string&) { return 2; },
-                         [](const std::string& path, int) {
-                           std::fprintf(stderr, "plug-in not loaded: %s\n", AnsiToUtf8(path).c_str());
-                         });
+  plugins_->LoadAll();
   BuildMenus();
   // The publication is loaded: every page, then the master page.
   for (std::size_t i = 1; i < backgrounds.size(); ++i)
@@ -366,6 +369,7 @@ void TWorkForm::FirstPaint() {
   std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
   if (s.autoReturn && !s.returnAction.empty()) input_->StartIdleTimer(s.returnTime);
   if (s.useUpdateTimer) variables_->StartClock();
+  NotifyPlugins(1, 0);
   navigator_->ShowPage(pageList_->PageIndex());
 }
 
@@ -420,6 +424,7 @@ bool TWorkForm::event(QEvent* e) {
   }
   if (e->type() == QEvent::ApplicationStateChange && !starting_ && !closing_) {
     bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    NotifyPlugins(active ? 4 : 3, 0);
     const std::string& script = active ? pub_.settings.activateAction : pub_.settings.deactivateAction;
     if (!script.empty()) {
       ++postedPending_;
@@ -533,6 +538,11 @@ void TWorkForm::Notify(const std::string& name) {
 // Closing
 
 void TWorkForm::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::WindowStateChange && !starting_) {
+    const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized;
+    if (isMinimized() && !wasMinimized) NotifyPlugins(7, 0);
+    else if (!isMinimized() && wasMinimized) NotifyPlugins(8, 0);
+  }
   if (e->type() == QEvent::WindowStateChange && tray_ && isMinimized()) hide();  // into the tray
   QMainWindow::changeEvent(e);
 }
@@ -542,13 +552,16 @@ void TWorkForm::moveEvent(QMoveEvent* e) {
   if (!creating_ && isVisible()) {
     Notify("[WINDOWLEFT]");
     Notify("[WINDOWTOP]");
+    NotifyPlugins(5, 0);
   }
 }
 
 void TWorkForm::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
-  if (!creating_ && isVisible())
+  if (!creating_ && isVisible()) {
     for (const char* v : {"[WINDOWWIDTH]", "[WINDOWHEIGHT]", "[CLIENTWIDTH]", "[CLIENTHEIGHT]", "[WINDOWSTATE]"}) Notify(v);
+    NotifyPlugins(5, 0);
+  }
 }
 
 void TWorkForm::closeEvent(QCloseEvent* e) {
@@ -617,7 +630,7 @@ void TWorkForm::ReplacePublication(const std::string& path, bool clearVars, bool
   if (!(chainOptions_ & 1)) pageList_->hide();
   FreePublication();
   if (chainOptions_ & 2) engine_->vars().ClearAll();
-  engine_->commands().RemovePluginGroups();
+  plugins_->UnloadAll();
   commandLine_.publicationFile = path;
   int rc = Create(true);
   if (rc != 0) {
@@ -653,6 +666,7 @@ void TWorkForm::FreePublication() {
 
 void TWorkForm::FinishClose() {
   for (TLudoraBackground* bg : navigator_->backgrounds()) BroadcastToPage(bg, OM_HOSTNOTIFY, kHostClosing, false);
+  NotifyPlugins(2, 0);
   SavePlacement(*this, pub_.settings);
   input_->StopIdleTimer();
   variables_->StopClock();

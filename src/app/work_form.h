@@ -28,6 +28,7 @@ class QMenu;
 namespace ludora {
 
 class EscapeWatch;
+class FormPlugins;
 class InputRouter;
 class InstanceServer;
 class ObjectLookup;
@@ -70,6 +71,10 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   TLDPageList* pageList() const { return pageList_; }
   ScriptEngine& engine() { return *engine_; }
   Container& container() { return container_; }
+  // The publication's plug-ins and the function files' other languages.
+  FormPlugins& plugins() { return *plugins_; }
+  // NotifyPlugins: the message entry of every plug-in, in load order.
+  void NotifyPlugins(int code, int value);
   const Publication& publication() const { return pub_; }
   Publication& publication() { return pub_; }
   const CommandLine& commandLine() const { return commandLine_; }
@@ -174,6 +179,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<InputRouter> input_;
   std::unique_ptr<WindowVariables> variables_;
   std::unique_ptr<ObjectLookup> lookup_;
+  std::unique_ptr<FormPlugins> plugins_;
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QElapsedTimer escapeClock_;
