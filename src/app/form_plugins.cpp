@@ -30,6 +30,7 @@ void FormPlugins::LoadAll() {
                                   std::string text = PluginLoadMessage(code, path);
                                   if (!text.empty()) PluginAlert(text);
                                 });
+  manager_.ReportWindowsLibraries();
 }
 
 void FormPlugins::PluginAlert(const std::string& text) {

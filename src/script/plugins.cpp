@@ -284,7 +284,10 @@ int PluginManager::LoadPlugIn(const std::string& path, void* window, const std::
   const std::string native = NativeFileName(path);
   if (!FileExistsNative(native)) return kPluginNoFile;
   if (engine_.commands().FindGroupByLibrary(path)) return kPluginInstalled;
-  if (IsWindowsLibrary(native)) return ReportWindowsLibrary(path, name.empty() ? ExtractFileName(path) : name);
+  if (IsWindowsLibrary(native)) {
+    windowsLibraries_.emplace_back(path, name.empty() ? ExtractFileName(path) : name);
+    return kPluginWindows;
+  }
 
   auto p = std::make_unique<Plugin>();
   p->file = path;
@@ -378,23 +381,28 @@ int PluginManager::LoadPlugIn(const std::string& path, void* window, const std::
   return kPluginLoaded;
 }
 
-int PluginManager::ReportWindowsLibrary(const std::string& path, const std::string& name) {
+void PluginManager::ReportWindowsLibraries() {
+  if (windowsLibraries_.empty()) return;
   std::vector<std::string> words = host_.UnknownCommandWords();
-  std::string text = "Le module externe (Plug-in) \"" + name +
-                     "\" est une biblioth\xE8que Windows : il ne peut pas \xEAtre charg\xE9 sur ce syst\xE8me.";
   if (!words.empty()) {
-    text += "\rCommandes non disponibles : ";
-    for (std::size_t i = 0; i < words.size(); ++i) text += (i ? ", " : "") + words[i];
-    text += ".";
-    // Its words become rows without a handler: a script using them hears that they are not
-    // available here and goes on.
-    CommandGroup& g = engine_.commands().AddGroup(path, path);
+    // Rows without a handler: a script using them hears that they are not available here and
+    // goes on.
+    CommandGroup& g = engine_.commands().AddGroup(windowsLibraries_.front().first, windowsLibraries_.front().first);
     ParamKind kinds[kMaxParams];
     std::fill(std::begin(kinds), std::end(kinds), ParamKind::Text);
     for (const std::string& w : words) engine_.commands().Register(g, 1, w, kinds, 0, kMaxParams);
   }
-  host_.PluginAlert(text);
-  return kPluginWindows;
+  for (const auto& [path, name] : windowsLibraries_) {
+    std::string text = "Le module externe (Plug-in) \"" + name +
+                       "\" est une biblioth\xE8que Windows : il ne peut pas \xEAtre charg\xE9 sur ce syst\xE8me.";
+    if (!words.empty()) {
+      text += "\rCommandes non disponibles : ";
+      for (std::size_t i = 0; i < words.size(); ++i) text += (i ? ", " : "") + words[i];
+      text += ".";
+    }
+    host_.PluginAlert(text);
+  }
+  windowsLibraries_.clear();
 }
 
 void PluginManager::Execute(Plugin& p, TActionEval& e) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plugin_api/ludora_plugin.h"
@@ -50,7 +51,7 @@ inline constexpr int kPluginNotPlugin = 2;
 inline constexpr int kPluginInstalled = 3;
 inline constexpr int kPluginNameTaken = 4;
 inline constexpr int kPluginCannotLoad = 5;
-inline constexpr int kPluginWindows = 6;  // a Windows library: reported by the loader itself
+inline constexpr int kPluginWindows = 6;  // a Windows library: see ReportWindowsLibraries
 
 // The alert text of a load result: the file name, CR, and the message (cp1252).
 std::string PluginLoadMessage(int code, std::string_view file);
@@ -65,6 +66,10 @@ class PluginManager {
   // Loads one library and registers its commands and effects (result codes above). name: the
   // library as the user knows it, for messages (default: the file name of path).
   int LoadPlugIn(const std::string& path, void* window, const std::string& name = {});
+  // After the last LoadPlugIn of a start-up: says once for each Windows library that it cannot
+  // load here, naming the words of the scripts that no command has (those of every real
+  // plug-in are known by then); those words become rows that answer "not available".
+  void ReportWindowsLibraries();
   // Removes the plug-in groups from the command table and unloads the libraries.
   void UnloadAll();
   // The message entry of every plug-in, in load order.
@@ -83,10 +88,10 @@ class PluginManager {
 
  private:
   void Execute(Plugin& p, TActionEval& e);
-  int ReportWindowsLibrary(const std::string& path, const std::string& name);
   ScriptEngine& engine_;
   PluginHost& host_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::vector<std::pair<std::string, std::string>> windowsLibraries_;  // path, name
 };
 
 }  // namespace ludora

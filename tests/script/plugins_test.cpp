@@ -95,6 +95,10 @@ TEST_F(PluginTest, LoadErrors) {
   };
   for (const auto& c : cases) EXPECT_EQ(plugins.LoadPlugIn(c.file, nullptr), c.code) << c.file;
   EXPECT_EQ(plugins.count(), 1);
+  // Only the system's text of the library that did not load was said so far.
+  ASSERT_EQ(pluginHost.alerts.size(), 1u);
+  EXPECT_NE(pluginHost.alerts[0].find("garbage.so"), std::string::npos) << pluginHost.alerts[0];
+  plugins.ReportWindowsLibraries();
 
   EXPECT_EQ(PluginLoadMessage(kPluginNameTaken, "x.so"),
             "x.so\rCe nom de module externe (Plug-in) entre en conflit avec un module d\xE9j\xE0 install\xE9.\r"
@@ -104,7 +108,7 @@ TEST_F(PluginTest, LoadErrors) {
 
   // The Windows library: said once, with the words that are missing; they answer "not
   // available" and the script goes on.
-  ASSERT_FALSE(pluginHost.alerts.empty());
+  ASSERT_EQ(pluginHost.alerts.size(), 2u);
   EXPECT_NE(pluginHost.alerts.back().find("\"old.dll\" est une biblioth\xE8que Windows"), std::string::npos);
   EXPECT_NE(pluginHost.alerts.back().find("Commandes non disponibles : WinOnly, Other."), std::string::npos);
   EXPECT_EQ(RunLines({"WinOnly \"a\"", "SetVar \"after\" \"1\""}), 0);

@@ -2,8 +2,6 @@
 // that the player does not know. FILE is a packed publication or a folder with RUNTIME.PUB or
 // RUNTIME.SRC; each problem is given with the line of that text (of RUNTIME.SRC for a source
 // form) where it lies.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -53,25 +51,6 @@ int Failure(const std::string& message) {
   return kCannotCheck;
 }
 
-// A private folder removed with what it holds.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string t = (fs::temp_directory_path() / "ludora-check-XXXXXX").string();
-    if (::mkdtemp(t.data())) path_ = t;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string path() const { return FromNativePath(path_); }
-
- private:
-  std::string path_;
-};
-
 // The publication text to check and where its lines come from.
 struct Input {
   std::string text;      // cp1252, CR LF lines
@@ -83,7 +62,7 @@ struct Input {
   std::shared_ptr<Container> container;
   // The plug-in libraries as files on disk (a packed publication's are extracted to tmp).
   std::vector<std::string> plugins;
-  std::unique_ptr<TempFolder> tmp;
+  std::unique_ptr<ScratchFolder> tmp;
 
   // A file of the publication by name (function files).
   bool ReadFile(std::string_view name, std::string& out) const {
@@ -156,8 +135,8 @@ bool ReadInput(const std::string& file, Input& in) {
   in.fileName = std::string(kPublicationTextName);
   in.publicationMode = c.header().pubMode;
   // The plug-ins, extracted to look at their commands.
-  in.tmp = std::make_unique<TempFolder>();
-  c.SetExtractionFolder(in.tmp->path());
+  in.tmp = std::make_unique<ScratchFolder>("ludora-check");
+  c.SetExtractionFolder(FromNativePath(in.tmp->path()));
   c.LoadPlugins(
       [&in](const std::string& path, const std::string&) {
         in.plugins.push_back(ToNativePath(path));
@@ -176,7 +155,9 @@ class PluginCommands : public PluginHost, public ScriptHost {
   void Load(const std::vector<std::string>& libraries) {
     for (const std::string& lib : libraries) {
       int code = plugins_.LoadPlugIn(FromNativePath(lib), nullptr, FromNativePath(fs::path(lib).filename().string()));
-      std::string text = PluginLoadMessage(code, FromNativePath(fs::path(lib).filename().string()));
+      std::string name = FromNativePath(fs::path(lib).filename().string());
+      std::string text = code == kPluginWindows ? name + ": a Windows library, whose commands cannot be known here"
+                                                : PluginLoadMessage(code, name);
       if (!text.empty()) PluginAlert(text);
     }
   }
