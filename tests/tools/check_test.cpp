@@ -120,7 +120,7 @@ TEST(Check, KnowsThePackedPluginsAndTheFunctionFiles) {
   for (const std::string& target : {dir.file("p.pub"), dir.file("pub")}) {
     std::string out = ToolRun("check " + target, &rc);
     EXPECT_EQ(rc, 1) << out;
-    for (const char* want : {"line 2: SampleAdd takes 3 parameter(s), not 1",
+    for (const char* want : {"line 2: SampleAdd takes 3 parameter(s), not 2",
                              "line 4: Call \"two.fnc\" takes 3 parameter(s), not 2",
                              "line 5: Call of a missing function file \"none.fnc\"",
                              "line 6: Call of the function file \"open.fnc\", whose header has no {End} line",
