@@ -1,9 +1,12 @@
 #include "app/page_navigator.h"
 
+#include "app/form_plugins.h"
+
 #include <QApplication>
 #include <algorithm>
 #include <QPainter>
 
+#include "app/form_plugins.h"
 #include "app/work_form.h"
 #include "objects/base/kind_table.h"
 #include "objects/base/page_objects.h"
@@ -180,6 +183,7 @@ void PageNavigator::ChangePage(int target, bool runScripts) {
 void PageNavigator::ShowPage(int target) {
   if (!pages_.IsValidPage(target)) return;
   int shown = shownPage();
+  if (target != shown) window_.NotifyPlugins(6, target);
   TLudoraBackground* targetBg = Built(target);
   QApplication::setOverrideCursor(window_.Cursor(0));
   QImage oldSnapshot;
@@ -231,7 +235,9 @@ void PageNavigator::ShowPage(int target) {
 void PageNavigator::PlayPageTransition(const QImage& oldPicture, const QImage& newPicture, int direction,
                                        const std::string& effect, const std::string& options) {
   if (window_.windowState() & Qt::WindowMinimized) return;
-  PlayTransition(&pages_, pages_.rect(), nullptr, direction, options, effect, oldPicture, newPicture);
+  TransitionHooks hooks;
+  hooks.plugins = &window_.plugins();
+  PlayTransition(&pages_, pages_.rect(), nullptr, direction, options, effect, oldPicture, newPicture, hooks);
 }
 
 void PageNavigator::GoToIndex(int index, TActionEval* eval) {

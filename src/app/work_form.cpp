@@ -24,6 +24,7 @@
 #include "app/input_router.h"
 #include "app/instance_server.h"
 #include "app/menus.h"
+#include "app/form_plugins.h"
 #include "app/object_lookup.h"
 #include "app/page_navigator.h"
 #include "app/start_messages.h"
@@ -92,6 +93,7 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   icons_ = std::make_unique<QtIcons>([this] { return tray_; });
   engine_->services().mouse = mouse_.get();
   engine_->services().icons = icons_.get();
+  plugins_ = std::make_unique<FormPlugins>(*this);
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
     variables_->SetReceivedCommandLine(text);
@@ -118,6 +120,7 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
 
 TWorkForm::~TWorkForm() {
   input_.reset();
+  plugins_.reset();
   if (container_.isOpen()) container_.CloseContainer(true);
 }
 
@@ -135,6 +138,8 @@ void TWorkForm::BindCommands() {
 void TWorkForm::MovePageObject(TLudoraObj* obj, int x, int y) {
   if (obj) objectCommands_->SetBounds(obj, QRect(QPoint(x, y), obj->size()));
 }
+
+void TWorkForm::NotifyPlugins(int code, int value) { plugins_->Notify(code, value); }
 
 int TWorkForm::shownPage() const { return navigator_->shownPage(); }
 const std::vector<std::string>& TWorkForm::history() const { return navigator_->history(); }
@@ -180,6 +185,7 @@ int TWorkForm::Create(bool replacing) {
   closing_ = false;
   firstPaintDone_ = false;
   pub_ = Publication();
+  engine_->DiscardFunction();
 
   // The master page comes first.
   auto& backgrounds = navigator_->backgrounds();
@@ -256,10 +262,7 @@ int TWorkForm::Create(bool replacing) {
 
   navigator_->SelectStartPage(start);
 
-  container_.LoadPlugins([](const std::string&) { return 2; },
-                         [](const std::string& path, int) {
-                           std::fprintf(stderr, "plug-in not loaded: %s\n", AnsiToUtf8(path).c_str());
-                         });
+  plugins_->LoadAll();
   BuildMenus();
   // The publication is loaded: every page, then the master page.
   for (std::size_t i = 1; i < backgrounds.size(); ++i)
@@ -381,6 +384,7 @@ void TWorkForm::FirstPaint() {
   std::srand(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
   if (s.autoReturn && !s.returnAction.empty()) input_->StartIdleTimer(s.returnTime);
   if (s.useUpdateTimer) variables_->StartClock();
+  NotifyPlugins(1, 0);
   navigator_->ShowPage(pageList_->PageIndex());
 }
 
@@ -435,6 +439,7 @@ bool TWorkForm::event(QEvent* e) {
   }
   if (e->type() == QEvent::ApplicationStateChange && !starting_ && !closing_) {
     bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    NotifyPlugins(active ? 4 : 3, 0);
     const std::string& script = active ? pub_.settings.activateAction : pub_.settings.deactivateAction;
     if (!script.empty()) {
       ++postedPending_;
@@ -548,6 +553,11 @@ void TWorkForm::Notify(const std::string& name) {
 // Closing
 
 void TWorkForm::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::WindowStateChange && !starting_) {
+    const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized;
+    if (isMinimized() && !wasMinimized) NotifyPlugins(7, 0);
+    else if (!isMinimized() && wasMinimized) NotifyPlugins(8, 0);
+  }
   if (e->type() == QEvent::WindowStateChange && tray_ && isMinimized()) hide();  // into the tray
   QMainWindow::changeEvent(e);
 }
@@ -557,13 +567,16 @@ void TWorkForm::moveEvent(QMoveEvent* e) {
   if (!creating_ && isVisible()) {
     Notify("[WINDOWLEFT]");
     Notify("[WINDOWTOP]");
+    NotifyPlugins(5, 0);
   }
 }
 
 void TWorkForm::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
-  if (!creating_ && isVisible())
+  if (!creating_ && isVisible()) {
     for (const char* v : {"[WINDOWWIDTH]", "[WINDOWHEIGHT]", "[CLIENTWIDTH]", "[CLIENTHEIGHT]", "[WINDOWSTATE]"}) Notify(v);
+    NotifyPlugins(5, 0);
+  }
 }
 
 void TWorkForm::closeEvent(QCloseEvent* e) {
@@ -632,7 +645,7 @@ void TWorkForm::ReplacePublication(const std::string& path, bool clearVars, bool
   if (!(chainOptions_ & 1)) pageList_->hide();
   FreePublication();
   if (chainOptions_ & 2) engine_->vars().ClearAll();
-  engine_->commands().RemovePluginGroups();
+  plugins_->UnloadAll();
   commandLine_.publicationFile = path;
   int rc = Create(true);
   if (rc != 0) {
@@ -668,6 +681,7 @@ void TWorkForm::FreePublication() {
 
 void TWorkForm::FinishClose() {
   for (TLudoraBackground* bg : navigator_->backgrounds()) BroadcastToPage(bg, OM_HOSTNOTIFY, kHostClosing, false);
+  NotifyPlugins(2, 0);
   SavePlacement(*this, pub_.settings);
   input_->StopIdleTimer();
   variables_->StopClock();

@@ -30,6 +30,7 @@ namespace ludora {
 class EscapeWatch;
 class IconService;
 class MouseService;
+class FormPlugins;
 class InputRouter;
 class InstanceServer;
 class ObjectCommands;
@@ -76,6 +77,10 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   ObjectCommands& objectCommands() { return *objectCommands_; }
   ScriptEngine& engine() { return *engine_; }
   Container& container() { return container_; }
+  // The publication's plug-ins and the function files' other languages.
+  FormPlugins& plugins() { return *plugins_; }
+  // NotifyPlugins: the message entry of every plug-in, in load order.
+  void NotifyPlugins(int code, int value);
   const Publication& publication() const { return pub_; }
   Publication& publication() { return pub_; }
   const CommandLine& commandLine() const { return commandLine_; }
@@ -185,6 +190,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<WindowVariables> variables_;
   std::unique_ptr<WindowObjectLookup> lookup_;
   std::unique_ptr<ObjectCommands> objectCommands_;
+  std::unique_ptr<FormPlugins> plugins_;
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QElapsedTimer escapeClock_;

@@ -113,6 +113,7 @@ ScriptEngine::ScriptEngine(ScriptHost& host) : host_(host), vars_(*this) {
   RegisterFlowCommands(commands_);
   RegisterVariableCommands(commands_);
   RegisterDataCommands(commands_);
+  RegisterFunctionCommands(commands_);
   if (const char* path = std::getenv("LUDORA_TRACE"); path && *path) debugger_ = OpenTraceFile(path);
   lastPump_ = std::chrono::steady_clock::now();
 }
@@ -436,7 +437,10 @@ std::string TActionEval::PrepareParam(std::string_view text, ParamKind kind, boo
 }
 
 void TActionEval::ReportError(int code, std::string_view text, int number) {
-  std::string msg = ScriptErrorMessage(code, text, number);
+  ReportErrorMessage(code, ScriptErrorMessage(code, text, number));
+}
+
+void TActionEval::ReportErrorMessage(int code, const std::string& msg) {
   ScriptDebugger* d = engine_.debugger();
   if (d && d->TakesErrorReports()) {
     engine_.SetReportingToDebugger(true);

@@ -37,6 +37,8 @@ class TActionEval {
   void SetParam(int i, std::string value) { params_[i - 1] = std::move(value); }
   // Reports an error of the current line: [LastError] and the end of this run.
   void ReportError(int code, std::string_view text = {}, int number = 0);
+  // The same with a message of its own (an error of a function body in another language).
+  void ReportErrorMessage(int code, const std::string& message);
   // After the next line is read, count further lines are skipped (Menu).
   void RequestSkip(int count) { skip_ = count; }
   // The next count lines are passed over without running (Menu).

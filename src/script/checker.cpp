@@ -89,6 +89,14 @@ std::vector<ScriptIssue> CheckScript(std::string_view script, const ScriptCheckC
       continue;
     }
     std::string lit;
+    if (isCall && ctx.functionParams && Literal(l.param(0), lit)) {
+      int n = ctx.functionParams(TrimView(lit));
+      if (n == -1) add(ln, rec->name + " of a missing function file \"" + lit + "\"");
+      else if (n == -2) add(ln, rec->name + " of the function file \"" + lit + "\", whose header has no {End} line");
+      else if (count != n + 1)
+        add(ln, rec->name + " \"" + lit + "\" takes " + std::to_string(n + 1) + " parameter(s), not " + std::to_string(count));
+      continue;
+    }
     if (rec->Has(cmdflag::OpensIf)) blocks.push_back({'I', ln, false});
     else if (rec->Has(cmdflag::OpensWhile)) blocks.push_back({'W', ln, false});
     else if (rec->Has(cmdflag::OpensLoop)) blocks.push_back({'L', ln, false});

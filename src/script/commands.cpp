@@ -82,6 +82,13 @@ void CommandTable::RemovePluginGroups() {
   ++generation_;
 }
 
+void CommandTable::RemoveGroup(const CommandGroup* group) {
+  if (!group || group == groups_.front().get()) return;
+  std::erase_if(groups_, [group](const std::unique_ptr<CommandGroup>& g) { return g.get() == group; });
+  indexValid_ = false;
+  ++generation_;
+}
+
 void CommandTable::RebuildIndex() const {
   index_.clear();
   for (const auto& g : groups_)

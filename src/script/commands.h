@@ -105,6 +105,8 @@ class CommandTable {
                           const ParamKind* kinds, int minParams, int maxParams);
   // Frees the plug-in groups (the built-in group stays).
   void RemovePluginGroups();
+  // Frees one plug-in group (a plug-in that failed while registering).
+  void RemoveGroup(const CommandGroup* group);
 
   // First visible record, groups in order, whose name equals word without regard to case.
   const CommandRecord* Find(std::string_view word) const;

@@ -14,6 +14,7 @@
 #include "platform/services/services.h"
 #include "script/commands.h"
 #include "script/debugger.h"
+#include "script/function_loader.h"
 #include "script/vars.h"
 
 namespace ludora {
@@ -106,6 +107,12 @@ class ScriptEngine {
   // Called between two lines: handles pending events unless a suspension holds them back.
   void PumpEvents();
 
+  // The function loader keeps the last function file loaded by Call (null: none).
+  const std::shared_ptr<const FunctionFile>& loadedFunction() const { return function_; }
+  void SetLoadedFunction(std::shared_ptr<const FunctionFile> f) { function_ = std::move(f); }
+  // The engine starts anew (a publication is read): the loaded function is forgotten.
+  void DiscardFunction() { function_.reset(); }
+
  private:
   // Adds delta to the suspension counter (never below 0); the host hears when it leaves or
   // reaches 0.
@@ -123,6 +130,7 @@ class ScriptEngine {
   std::uint64_t generation_ = 1;
   int suspension_ = 0;
   std::string self_;
+  std::shared_ptr<const FunctionFile> function_;
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -139,5 +147,6 @@ inline constexpr int kErrTooDeep = -20;
 void RegisterFlowCommands(CommandTable& table);      // evaluator: If, While, Loop, GoSub...
 void RegisterVariableCommands(CommandTable& table);  // SetVar, DefineVar, Math, Save/Load/Clear...
 void RegisterDataCommands(CommandTable& table);      // strings, files, dates, registry
+void RegisterFunctionCommands(CommandTable& table);  // Call (function files)
 
 }  // namespace ludora

@@ -632,12 +632,13 @@ int Container::RegisterFonts() {
   return registered;
 }
 
-void Container::LoadPlugins(const std::function<int(const std::string&)>& load,
+void Container::LoadPlugins(const std::function<int(const std::string&, const std::string&)>& load,
                             const std::function<void(const std::string&, int)>& report) {
   for (auto& e : entries_)
     if (e.kind == kEntryPluginSupport && e.storedSize > 0) ExtractEntry(e, false);
   for (auto& e : entries_) {
     if (e.kind != kEntryPlugin && e.kind != kEntryPlugin2) continue;
+    const std::string name = ExtractFileName(e.name);
     std::string path;
     if (header_.debugging()) {
       path = e.name;
@@ -648,7 +649,7 @@ void Container::LoadPlugins(const std::function<int(const std::string&)>& load,
     } else {
       path = JoinPath(pubFolder_, ExtractFileName(e.name));
     }
-    if (int err = load(path); err != 0) report(path, err);
+    if (int err = load(path, name); err != 0) report(name, err);
   }
   RebuildIndex();
 }

@@ -189,9 +189,10 @@ class Container {
 
   // Start-up steps: fonts (kind 6) and plug-ins (kinds 10, 11, 16).
   int RegisterFonts();
-  // load(path) returns 0 or an error number; report(path, error) is called for failures.
-  void LoadPlugins(const std::function<int(const std::string&)>& load,
-                   const std::function<void(const std::string&, int)>& report);
+  // load(path, name) returns 0 or an error number; report(name, error) is called for
+  // failures. name: the entry's bare file name (path may be a unique temporary name).
+  void LoadPlugins(const std::function<int(const std::string& path, const std::string& name)>& load,
+                   const std::function<void(const std::string& name, int)>& report);
 
  private:
   void RebuildIndex();

@@ -421,10 +421,11 @@ namespace {
 class FakePlugins : public TransitionPlugins {
  public:
   bool PlayPluginTransition(const std::string& name, const QImage& oldPicture, const QImage& newPicture,
-                            const std::string& speedText, int direction, const QRect& area, QWidget*) override {
+                            const std::string& speedText, int direction, QImage& frame,
+                            const std::function<void(int)>&) override {
     calls.push_back(name + "|" + speedText + "|" + std::to_string(direction));
-    EXPECT_EQ(newPicture.size(), area.size());
-    EXPECT_EQ(oldPicture.size(), area.size());
+    EXPECT_EQ(newPicture.size(), frame.size());
+    EXPECT_EQ(oldPicture.size(), frame.size());
     return answer;
   }
   bool answer = false;

@@ -27,7 +27,8 @@ using namespace ludora;
 namespace {
 
 // Files of a case that belong to the runner, not to the publication.
-constexpr const char* kRunnerFiles[] = {"expected.txt", "expected.png", "input.txt", "args", "answers", "known_failure"};
+constexpr const char* kRunnerFiles[] = {"expected.txt", "expected.png", "input.txt", "args", "answers", "known_failure",
+                                        "built_files"};
 constexpr int kDefaultTimeout = 60;
 // Largest difference of one colour channel between the expected and the rendered picture.
 constexpr int kChannelTolerance = 2;
@@ -123,6 +124,18 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
   for (const auto& entry : fs::directory_iterator(c.folder)) {
     if (IsRunnerFile(entry.path())) continue;
     fs::copy(entry.path(), pub / entry.path().filename(), fs::copy_options::recursive);
+  }
+  // Files the build made (the sample plug-in), named relative to the build's bin/ folder.
+  if (c.Has("built_files")) {
+    std::string list = c.Read("built_files");
+    for (std::size_t pos = 0; (pos = list.find_first_not_of(" \t\r\n", pos)) != std::string::npos;) {
+      std::size_t end = list.find_first_of(" \t\r\n", pos);
+      fs::path from = fs::path(LUDORA_BINARY_DIR) / "bin" / list.substr(pos, end - pos);
+      std::error_code ec;
+      fs::copy_file(from, pub / from.filename(), fs::copy_options::overwrite_existing, ec);
+      if (ec) return "built file " + from.string() + " could not be copied: " + ec.message() + "\n";
+      pos = end;
+    }
   }
   std::string packed = tmp.file("case.pub");
   if (tool::Pack({pub.string(), packed}) != 0) return "ludora-tool pack failed on the folder (message above)\n";

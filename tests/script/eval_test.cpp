@@ -181,9 +181,10 @@ TEST_F(EvalTest, HostCommandsAndParameterPreparation) {
       {"Probe", "/pub/list.txt", "8", "Arr4", "\""},
       {"GotoNextPage"},
       {"Balloon", "hi"},
-      {"Call", "f", "a", "b"},
   };
   EXPECT_EQ(host.commands, expected);
+  // Call takes more than its one parameter: it looks for the function (none here).
+  EXPECT_EQ(LastError(), Err("CALL", kErrNoFunction, "f"));
 }
 
 TEST_F(EvalTest, CommandsNotOfferedReportNotAvailable) {

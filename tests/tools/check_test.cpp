@@ -104,3 +104,29 @@ TEST(Check, ReportsUnknownKeysAndTheLinesOfTheSourceForm) {
     EXPECT_EQ(out, expected);
   }
 }
+
+TEST(Check, KnowsThePackedPluginsAndTheFunctionFiles) {
+  TempDir dir;
+  WriteFileBytes(dir.file("pub/RUNTIME.PUB"),
+                 "TITLE=P\r\nBUILD=3\r\nNEWPAGE=A\r\nPGENTERACTION=SampleAdd \"[s]\" \"1\" \"2\"\xB6"
+                 "SampleAdd \"[s]\" \"1\"\xB6" "Call \"two.fnc\" \"a\" \"b\"\xB6" "Call \"two.fnc\" \"a\"\xB6"
+                 "Call \"none.fnc\"\xB6" "Call \"open.fnc\"\xB6" "Call \"[v]\"\r\n");
+  WriteFileBytes(dir.file("pub/two.fnc"), "{Ludora Function}\r\nParam=x|Text\r\nParam=y|Text\r\n{End}\r\n");
+  WriteFileBytes(dir.file("pub/open.fnc"), "{Ludora Function}\r\nParam=x|Text\r\n");
+  std::filesystem::copy_file(std::string(LUDORA_BINARY_DIR) + "/bin/plugins/sample.so", dir.file("pub/sample.so"));
+  int rc;
+  ToolRun("pack " + dir.file("pub") + " " + dir.file("p.pub"), &rc);
+  ASSERT_EQ(rc, 0);
+  for (const std::string& target : {dir.file("p.pub"), dir.file("pub")}) {
+    std::string out = ToolRun("check " + target, &rc);
+    EXPECT_EQ(rc, 1) << out;
+    for (const char* want : {"line 2: SampleAdd takes 3 parameter(s), not 2",
+                             "line 4: Call \"two.fnc\" takes 3 parameter(s), not 2",
+                             "line 5: Call of a missing function file \"none.fnc\"",
+                             "line 6: Call of the function file \"open.fnc\", whose header has no {End} line",
+                             "4 problem(s) found"})
+      EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+    EXPECT_EQ(out.find("unknown command"), std::string::npos) << out;
+    EXPECT_EQ(out.find("line 3"), std::string::npos) << out;
+  }
+}

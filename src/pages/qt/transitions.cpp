@@ -543,12 +543,8 @@ bool PlayTransition(QWidget* target, const QRect& area, const QImage* viewImage,
   };
 
   int effect = FindTransitionEffect(effectName);
-  if (effect < 0) {
-    if (hooks.plugins && !TrimView(effectName).empty() &&
-        hooks.plugins->PlayPluginTransition(effectName, old, fresh, speedText, direction, area, target))
-      return true;
-    effect = kEffectNone;
-  }
+  const bool plugin = effect < 0 && hooks.plugins && !TrimView(effectName).empty();
+  if (effect < 0) effect = kEffectNone;
   const int speed = TransitionSpeed(speedText);
   std::vector<TransitionStep> steps;
   if (!old.isNull()) steps = PlanTransition(effect, area.size(), speed, direction, hooks.random);
@@ -559,6 +555,15 @@ bool PlayTransition(QWidget* target, const QRect& area, const QImage* viewImage,
   overlay.show();
   overlay.repaint();  // from here on the overlay alone decides what the area shows
   QImage& frame = overlay.image();
+
+  if (plugin) {
+    auto present = [&](int ms) {
+      overlay.repaint();
+      if (hooks.shown) hooks.shown(frame, ms);
+      sleep(ms);
+    };
+    if (hooks.plugins->PlayPluginTransition(effectName, old, fresh, speedText, direction, frame, present)) return true;
+  }
 
   if (steps.empty()) {  // "None", unknown names, nothing to draw from: copy at once
     frame = fresh;

@@ -96,13 +96,14 @@ int CellRows(QSize size);
 QRect CellRect(int cell, QSize size);  // clipped to the area
 
 // Plug-in transitions. A plug-in library that declares a transition of the given name draws it
-// and returns true; false (or no such plug-in) lets the new picture be copied at once.
+// into frame (the area as shown, at first the old picture), calling present to show frame and
+// wait, and returns true; false (or no such plug-in) lets the new picture be copied at once.
 class TransitionPlugins {
  public:
   virtual ~TransitionPlugins() = default;
   virtual bool PlayPluginTransition(const std::string& name, const QImage& oldPicture, const QImage& newPicture,
-                                    const std::string& speedText, int direction, const QRect& area,
-                                    QWidget* target) = 0;
+                                    const std::string& speedText, int direction, QImage& frame,
+                                    const std::function<void(int waitMs)>& present) = 0;
 };
 
 struct TransitionHooks {

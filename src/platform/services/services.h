@@ -6,6 +6,7 @@
 #include "platform/services/icons.h"
 #include "platform/services/media_control.h"
 #include "platform/services/mouse.h"
+#include "platform/services/script_languages.h"
 
 namespace ludora {
 
@@ -17,11 +18,13 @@ struct Services {
   MouseService* mouse = &nullMouse;
   MediaControlService* mediaControl = &nullMediaControl;
   IconService* icons = &nullIcons;
+  ScriptLanguageService* scriptLanguages = &nullScriptLanguages;
 
  private:
   NullMouse nullMouse;
   NullMediaControl nullMediaControl;
   NullIcons nullIcons;
+  NullScriptLanguages nullScriptLanguages;
 };
 
 }  // namespace ludora

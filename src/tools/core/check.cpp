@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@
 #include "platform/core/paths.h"
 #include "script/checker.h"
 #include "script/commands.h"
+#include "script/engine.h"
+#include "script/function_loader.h"
+#include "script/host.h"
+#include "script/plugins.h"
 #include "startup/container.h"
 #include "startup/keytable.h"
 #include "startup/settings.h"
@@ -30,6 +35,11 @@ namespace fs = std::filesystem;
 
 namespace ludora::tool {
 namespace {
+
+bool IsPluginName(std::string_view name) {
+  std::string ext = AnsiLowerCase(ExtractFileExt(name));
+  return ext == ".so" || ext == ".dll";
+}
 
 constexpr const char* kUsage = "usage: check FILE   (a packed publication, or a folder with RUNTIME.PUB or RUNTIME.SRC)";
 
@@ -47,6 +57,25 @@ struct Input {
   std::string fileName;  // "RUNTIME.PUB" or "RUNTIME.SRC", as the lines are counted
   std::vector<SourceLines> source;  // a source form: the origin of each line of the text
   int publicationMode = 0;
+  // The publication's other files: a folder's files, or the container's entries.
+  std::string folder;
+  std::shared_ptr<Container> container;
+  // The plug-in libraries as files on disk (a packed publication's are extracted to tmp).
+  std::vector<std::string> plugins;
+  std::unique_ptr<ScratchFolder> tmp;
+
+  // A file of the publication by name (function files).
+  bool ReadFile(std::string_view name, std::string& out) const {
+    if (container) return container->ReadEmbeddedFile(name, out);
+    auto found = FindPathNoCase(ToNativePath(JoinPath(folder, name)));
+    if (!found) return false;
+    try {
+      out = ReadWhole(*found);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
 
   // The line of the file for line `line` of the text, and for line `part` of its value.
   int FileLine(int line, int part = 0) const {
@@ -69,7 +98,9 @@ bool ReadInput(const std::string& file, Input& in) {
       const std::string name = FromNativePath(entry.path().filename().string());
       if (AnsiSameText(name, kPublicationTextName)) pub = entry.path();
       else if (AnsiSameText(name, kSourceFormName)) src = entry.path();
+      else if (IsPluginName(name)) in.plugins.push_back(entry.path().string());
     }
+    in.folder = FromNativePath(file);
     try {
       if (!pub.empty()) {
         in.text = ReadWhole(pub);
@@ -89,7 +120,8 @@ bool ReadInput(const std::string& file, Input& in) {
     in.publicationMode = 2;  // the tray menu is checked too
     return true;
   }
-  Container c;
+  in.container = std::make_shared<Container>();
+  Container& c = *in.container;
   const std::string name = FromNativePath(file);
   int code = c.OpenContainer(name);
   if (code != kContainerOk) {
@@ -102,8 +134,45 @@ bool ReadInput(const std::string& file, Input& in) {
   }
   in.fileName = std::string(kPublicationTextName);
   in.publicationMode = c.header().pubMode;
+  // The plug-ins, extracted to look at their commands.
+  in.tmp = std::make_unique<ScratchFolder>("ludora-check");
+  c.SetExtractionFolder(FromNativePath(in.tmp->path()));
+  c.LoadPlugins(
+      [&in](const std::string& path, const std::string&) {
+        in.plugins.push_back(ToNativePath(path));
+        return 0;
+      },
+      [](const std::string&, int) {});
   return true;
 }
+
+// The commands of the plug-ins: each library is loaded (its initialisation runs) and its
+// commands join the table the scripts are checked against.
+class PluginCommands : public PluginHost, public ScriptHost {
+ public:
+  explicit PluginCommands(const std::string& file) : file_(file) {}
+  CommandTable& table() { return engine_.commands(); }
+  void Load(const std::vector<std::string>& libraries) {
+    for (const std::string& lib : libraries) {
+      int code = plugins_.LoadPlugIn(FromNativePath(lib), nullptr, FromNativePath(fs::path(lib).filename().string()));
+      std::string name = FromNativePath(fs::path(lib).filename().string());
+      std::string text = code == kPluginWindows ? name + ": a Windows library, whose commands cannot be known here"
+                                                : PluginLoadMessage(code, name);
+      if (!text.empty()) PluginAlert(text);
+    }
+  }
+  void PluginAlert(const std::string& text) override {
+    std::string line = text;
+    for (char& ch : line)
+      if (ch == '\r' || ch == '\n') ch = ' ';
+    std::fprintf(stderr, "ludora-tool check: %s: %s\n", file_.c_str(), AnsiToUtf8(line).c_str());
+  }
+
+ private:
+  std::string file_;
+  ScriptEngine engine_{*this};
+  PluginManager plugins_{engine_, *this};
+};
 
 // Distance between two keys counting a swap of neighbours as one edit (WINDOWSTLYE=).
 int KeyDistance(std::string_view a, std::string_view b) {
@@ -268,9 +337,17 @@ int Check(const Args& args) {
   for (const std::string& w : r.warnings)
     std::fprintf(stderr, "ludora-tool check: %s: %s\n", file.c_str(), AnsiToUtf8(w).c_str());
 
-  CommandTable table;
+  PluginCommands plugins(file);
+  plugins.Load(in.plugins);
   ScriptCheckContext ctx;
-  ctx.commands = &table;
+  ctx.commands = &plugins.table();
+  ctx.functionParams = [&in](std::string_view name) {
+    std::string text;
+    if (!in.ReadFile(name, text)) return -1;
+    FunctionFile f;
+    if (!ParseFunctionFile(text, f)) return -2;
+    return static_cast<int>(f.params.size());
+  };
   ctx.subroutines = pub.settings.subroutineAction;
   ctx.pageExists = [&pub](std::string_view name) { return pub.FindPageByName(name) > 0; };
   // Action scripts of objects (ClickAction, DropAction...). Texts and hints travel like scripts

@@ -214,6 +214,16 @@ std::string ReadWhole(const fs::path& p) {
   return ss.str();
 }
 
+ScratchFolder::ScratchFolder(const std::string& prefix) {
+  std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (::mkdtemp(tmpl.data())) path_ = tmpl;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ec;
+  if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
 bool LoadPublication(const char* command, const std::string& file, Container& container, Publication& pub,
                      ReadResult& result) {
   int code = container.OpenContainer(FromNativePath(file));

@@ -35,23 +35,6 @@ int FindPage(const Publication& pub, const std::string& page) {
   return index >= 1 && index < static_cast<int>(pub.pages.size()) ? index : -1;
 }
 
-// A folder of its own for the drive file and the player's output, removed at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "ludora-render-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;
@@ -93,7 +76,7 @@ int Render(const Args& args) {
 
   std::string player = OwnExecutableFolder() + "/" + kPlayerName;
   if (::access(player.c_str(), X_OK) != 0) return Fail("no player at " + player + " (it is built beside ludora-tool)");
-  ScratchFolder scratch;
+  ScratchFolder scratch("ludora-render");
   if (scratch.path().empty()) return Fail("cannot make a temporary folder");
   std::string drive = scratch.path() + "/drive", picture = scratch.path() + "/page.png", errors = scratch.path() + "/player.err";
   {

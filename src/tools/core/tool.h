@@ -25,6 +25,20 @@ using Args = std::vector<std::string>;
 // The whole contents of a file; throws std::runtime_error when it cannot be read.
 std::string ReadWhole(const std::filesystem::path& path);
 
+// A private folder of the temporary folder (PREFIX-XXXXXX), removed with what it holds; the
+// path is empty when it could not be made.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& prefix);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 inline constexpr const char* kPackUsage =
     "pack FOLDER OUT [--player EXE] [--keep-symbols] [--store] [--mode N] [--single-instance] [--splash NAME] "
     "[--preview NAME]";

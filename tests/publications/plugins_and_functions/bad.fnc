@@ -1,0 +1,5 @@
+{Ludora Function}
+Language=JScript
+{End}
+var a = 1;
+var b = ;

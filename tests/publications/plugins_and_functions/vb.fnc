@@ -1,0 +1,4 @@
+{Ludora Function}
+Language=VBScript
+{End}
+MsgBox "Bonjour"
