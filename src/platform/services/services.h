@@ -3,7 +3,9 @@
 // have stays the double, whose commands answer that they are not available on this system.
 #pragma once
 
+#include "platform/services/http.h"
 #include "platform/services/icons.h"
+#include "platform/services/mail.h"
 #include "platform/services/media_control.h"
 #include "platform/services/mouse.h"
 
@@ -17,11 +19,15 @@ struct Services {
   MouseService* mouse = &nullMouse;
   MediaControlService* mediaControl = &nullMediaControl;
   IconService* icons = &nullIcons;
+  HttpService* http = &nullHttp;
+  MailService* mail = &nullMail;
 
  private:
   NullMouse nullMouse;
   NullMediaControl nullMediaControl;
   NullIcons nullIcons;
+  NullHttp nullHttp;
+  NullMail nullMail;
 };
 
 }  // namespace ludora
