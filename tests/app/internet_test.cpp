@@ -96,11 +96,11 @@ class Internet : public ::testing::Test {
 TEST_F(Internet, RequestsAsTheServerSeesThem) {
   StartHttp();
   auto f = Open();
-  Run(*f, "SetVar [HTTPReferrer] \"http://quiz.example/\"\r\nInternetGet \"" + Url("/hello?q=1") + "\" [R] \"\"");
+  Run(*f, "SetVar \"[HTTPReferrer]\" \"http://quiz.example/\"\r\nInternetGet \"" + Url("/hello?q=1") + "\" \"R\" \"\"");
   EXPECT_EQ(Var(*f, "R"), "Bonjour \xE0 tous\n");
   EXPECT_EQ(Var(*f, "LastError"), "");
   EXPECT_EQ(Var(*f, "DownloadProgress"), "100");
-  Run(*f, "SetVar [HTTPAgent] \"Agent/2\"\r\nInternetPost \"" + Url("/form") + "\" \"nom=Jean&score=12\" [P] \"Async\"");
+  Run(*f, "SetVar \"[HTTPAgent]\" \"Agent/2\"\r\nInternetPost \"" + Url("/form") + "\" \"nom=Jean&score=12\" \"P\" \"Async\"");
   EXPECT_EQ(Var(*f, "P"), "posted:nom=Jean&score=12");
   std::string log = HttpLog();
   for (const char* seen : {"\"method\": \"GET\", \"path\": \"/hello?q=1\", \"version\": \"HTTP/1.0\"",
@@ -120,28 +120,28 @@ TEST_F(Internet, StatusLengthAndErrors) {
     const char* value;
     const char* error;
   } cases[] = {
-      {"InternetGet \"" + Url("/missing") + "\" [R] \"HideProgress\"", "", "404 Not Found"},
-      {"InternetGet \"" + Url("/noreason") + "\" [R] \"\"", "", "Fichier introuvable !"},
-      {"InternetGet \"" + Url("/fail") + "\" [R] \"\"", "", "500 Internal Server Error"},
-      {"InternetGet \"" + Url("/redirect") + "\" [R] \"\"", "Bonjour \xE0 tous\n", ""},
-      {"InternetGet \"" + Url("/nolen") + "\" [R] \"\"", nullptr, ""},
-      {"InternetFileExists \"" + Url("/hello") + "\" [R]", "True", ""},
-      {"InternetFileExists \"" + Url("/nolen") + "\" [R]", "False", ""},
-      {"InternetFileExists \"" + Url("/empty") + "\" [R]", "False", ""},
-      {"InternetFileExists \"" + Url("/missing") + "\" [R]", "False", ""},
-      {"InternetFileSize \"" + Url("/hello") + "\" [R]", "15", ""},
-      {"InternetFileSize \"" + Url("/nolen") + "\" [R]", "0", ""},
-      {"InternetFileSize \"" + Url("/missing") + "\" [R]", "-1", "404 Not Found"},
-      {"SetVar [HTTPUserID] \"user\"\r\nSetVar [HTTPUserPassword] \"s3cret\"\r\nInternetGet \"" + Url("/auth") +
-           "\" [R] \"\"\r\nSetVar [HTTPUserID] \"\"",
+      {"InternetGet \"" + Url("/missing") + "\" \"R\" \"HideProgress\"", "", "404 Not Found"},
+      {"InternetGet \"" + Url("/noreason") + "\" \"R\" \"\"", "", "Fichier introuvable !"},
+      {"InternetGet \"" + Url("/fail") + "\" \"R\" \"\"", "", "500 Internal Server Error"},
+      {"InternetGet \"" + Url("/redirect") + "\" \"R\" \"\"", "Bonjour \xE0 tous\n", ""},
+      {"InternetGet \"" + Url("/nolen") + "\" \"R\" \"\"", nullptr, ""},
+      {"InternetFileExists \"" + Url("/hello") + "\" \"R\"", "True", ""},
+      {"InternetFileExists \"" + Url("/nolen") + "\" \"R\"", "False", ""},
+      {"InternetFileExists \"" + Url("/empty") + "\" \"R\"", "False", ""},
+      {"InternetFileExists \"" + Url("/missing") + "\" \"R\"", "False", ""},
+      {"InternetFileSize \"" + Url("/hello") + "\" \"R\"", "15", ""},
+      {"InternetFileSize \"" + Url("/nolen") + "\" \"R\"", "0", ""},
+      {"InternetFileSize \"" + Url("/missing") + "\" \"R\"", "-1", "404 Not Found"},
+      {"SetVar \"[HTTPUserID]\" \"user\"\r\nSetVar \"[HTTPUserPassword]\" \"s3cret\"\r\nInternetGet \"" + Url("/auth") +
+           "\" \"R\" \"\"\r\nSetVar \"[HTTPUserID]\" \"\"",
        "welcome", ""},
-      {"InternetGet \"" + Url("/auth") + "\" [R] \"\"", "", "401 Unauthorized"},
-      {"SetVar [HTTPPort] \"" + std::to_string(http_->port) + "\"\r\nInternetGet \"http://127.0.0.1/hello\" [R] \"\"\r\n"
-       "SetVar [HTTPPort] \"-1\"",
+      {"InternetGet \"" + Url("/auth") + "\" \"R\" \"\"", "", "401 Unauthorized"},
+      {"SetVar \"[HTTPPort]\" \"" + std::to_string(http_->port) + "\"\r\nInternetGet \"http://127.0.0.1/hello\" \"R\" \"\"\r\n"
+       "SetVar \"[HTTPPort]\" \"-1\"",
        "Bonjour \xE0 tous\n", ""},
-      {"InternetGet \"http://127.0.0.1:1/x\" [R] \"\"", "", "Impossible d'\xE9tablir une connexion avec le serveur."},
-      {"InternetGet \"http://exa mple/\" [R] \"\"", "", "L'URL n'est pas valide."},
-      {"InternetGet \"" + Url("/hugeheader") + "\" [R] \"\"", "", nullptr},
+      {"InternetGet \"http://127.0.0.1:1/x\" \"R\" \"\"", "", "Impossible d'\xE9tablir une connexion avec le serveur."},
+      {"InternetGet \"http://exa mple/\" \"R\" \"\"", "", "L'URL n'est pas valide."},
+      {"InternetGet \"" + Url("/hugeheader") + "\" \"R\" \"\"", "", nullptr},
   };
   for (const Case& c : cases) {
     f->vars().SetVariable("[R]", "old");
@@ -157,7 +157,7 @@ TEST_F(Internet, StatusLengthAndErrors) {
     EXPECT_FALSE(f->InterfaceLocked());
   }
   // A document without a length: the progress is minus the bytes.
-  Run(*f, "InternetGet \"" + Url("/nolen") + "\" [R] \"\"");
+  Run(*f, "InternetGet \"" + Url("/nolen") + "\" \"R\" \"\"");
   EXPECT_EQ(Var(*f, "DownloadProgress"), "-5000");
 }
 
@@ -191,10 +191,10 @@ TEST_F(Internet, CancelFromATimerScriptDeletesThePartialFile) {
   QTimer::singleShot(400, [&] {
     progressSeen = Var(*f, "DownloadProgress");
     lockedSeen = f->InterfaceLocked();
-    Run(*f, "InternetGet \"" + Url("/hello") + "\" [Other] \"\"");
+    Run(*f, "InternetGet \"" + Url("/hello") + "\" \"Other\" \"\"");
     secondError = Var(*f, "LastError");
   });
-  QTimer::singleShot(700, [&] { Run(*f, "SetVar [DownloadProgress] \"cancel\""); });
+  QTimer::singleShot(700, [&] { Run(*f, "SetVar \"[DownloadProgress]\" \"cancel\""); });
   QElapsedTimer t;
   t.start();
   Run(*f, "DownloadFile \"" + Url("/slow") + "\" \"" + file + "\" \"\"");
@@ -205,7 +205,7 @@ TEST_F(Internet, CancelFromATimerScriptDeletesThePartialFile) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
   EXPECT_EQ(FileCount(folder.path()), 0);
   EXPECT_FALSE(f->InterfaceLocked());
-  Run(*f, "InternetGet \"" + Url("/hello") + "\" [R] \"\"");  // the busy flag was restored
+  Run(*f, "InternetGet \"" + Url("/hello") + "\" \"R\" \"\"");  // the busy flag was restored
   EXPECT_EQ(Var(*f, "R"), "Bonjour \xE0 tous\n");
 }
 
@@ -214,7 +214,7 @@ TEST_F(Internet, StalledServerTimesOutAndClosingStopsTheTransfer) {
   auto f = Open();
   QElapsedTimer t;
   t.start();
-  Run(*f, "SetVar [HTTPTimeOut] \"500\"\r\nInternetGet \"" + Url("/stall") + "\" [R] \"\"");
+  Run(*f, "SetVar \"[HTTPTimeOut]\" \"500\"\r\nInternetGet \"" + Url("/stall") + "\" \"R\" \"\"");
   EXPECT_LT(t.elapsed(), 5000);
   EXPECT_EQ(Var(*f, "LastError"), "Le d\xE9lai d'attente de l'op\xE9ration a expir\xE9.");
   EXPECT_EQ(Var(*f, "R").size(), 1000u);  // the text received so far stays
@@ -223,7 +223,7 @@ TEST_F(Internet, StalledServerTimesOutAndClosingStopsTheTransfer) {
   std::string file = folder.file("big.bin");
   QTimer::singleShot(300, [&] { f->close(); });
   t.restart();
-  Run(*f, "SetVar [HTTPTimeOut] \"0\"\r\nDownloadFile \"" + Url("/slow") + "\" \"" + file + "\" \"\"");
+  Run(*f, "SetVar \"[HTTPTimeOut]\" \"0\"\r\nDownloadFile \"" + Url("/slow") + "\" \"" + file + "\" \"\"");
   EXPECT_LT(t.elapsed(), 5000);
   EXPECT_EQ(FileCount(folder.path()), 0);
 }
@@ -253,7 +253,7 @@ TEST_F(Mail, PlainMailAsTheServerAndPythonReadIt) {
   auto smtp = Smtp();
   auto f = Open();
   UseServer(*f, smtp->port);
-  Run(*f, "SendMail \"eleve@ecole.fr|\"\"Le Prof\"\" <prof@ecole.fr>\" \"Jean Dupont <jean@maison.fr>\" "
+  Run(*f, "SendMail \"eleve@ecole.fr|[#34]Le Prof[#34] <prof@ecole.fr>\" \"Jean Dupont <jean@maison.fr>\" "
           "\"R\xE9sultats du quiz\" \"Bonjour,|.|.cach\xE9|Fin\" \"\" \"HideProgress\"");
   EXPECT_EQ(Var(*f, "LastError"), "");
   EXPECT_EQ(Var(*f, "MailProgress"), "");
@@ -287,7 +287,7 @@ TEST_F(Mail, HtmlWithAttachmentsOverStartTlsWithLogin) {
   for (int i = 0; i < 70000; ++i) bytes += static_cast<char>((i * 7) & 0xFF);
   test::WriteFileBytes(dir_.file("r\xC3\xA9sum\xC3\xA9.pdf"), bytes);
   test::WriteFileBytes(dir_.file("notes.txt"), "a\nb\n");
-  Run(*f, "SetVar [MailUserID] \"maitre\"\r\nSetVar [MailUserPassword] \"s3cr3t-pw\"\r\n"
+  Run(*f, "SetVar \"[MailUserID]\" \"maitre\"\r\nSetVar \"[MailUserPassword]\" \"s3cr3t-pw\"\r\n"
           "SendMail \"eleve@ecole.fr\" \"\" \"Bilan\" \"<HTML><body><b>\xC9t\xE9</b> &amp; hiver</body></HTML>\" \"" +
           dir_.file("r\xE9sum\xE9.pdf") + "|" + dir_.file("notes.txt") + "\" \"\"");
   QSslConfiguration::setDefaultConfiguration(saved);
@@ -317,8 +317,8 @@ TEST_F(Mail, FailuresLeaveTheDocumentedMessage) {
       {{"--fail", "RCPT:550"}, "", "", "RCPT TO:<eleve@ecole.fr> : 550 unknown user"},
       {{"--fail", "DATA:554"}, "", "", "DATA : 554 refused"},
       {{"--no-ehlo"}, "", "", ""},
-      {{"--auth", "maitre:juste"}, "SetVar [MailUserID] \"maitre\"\r\nSetVar [MailUserPassword] \"faux\"", "", "Acc\xE8s refus\xE9 !"},
-      {{}, "SetVar [MailPort] \"1\"", "", "Connexion impossible avec l'h\xF4te de messagerie : 127.0.0.1"},
+      {{"--auth", "maitre:juste"}, "SetVar \"[MailUserID]\" \"maitre\"\r\nSetVar \"[MailUserPassword]\" \"faux\"", "", "Acc\xE8s refus\xE9 !"},
+      {{}, "SetVar \"[MailPort]\" \"1\"", "", "Connexion impossible avec l'h\xF4te de messagerie : 127.0.0.1"},
       {{}, "", "SendMail \"eleve@ecole.fr\" \"jean@maison.fr\" \"Bilan[#13][#10]Bcc: x@y.z\" \"m\" \"\" \"HideProgress\"",
        "\"Subject\" field contains a line break."},
       {{}, "", "SendMail \"eleve@ecole.fr\" \"jean@maison.fr\" \"Bilan\" \"m\" \"/nulle/part.txt\" \"HideProgress\"",
@@ -354,7 +354,7 @@ TEST_F(Mail, ServerDialogRecipientsAndCancel) {
   // Confirmed: no second question (the answers are exhausted, a question would cancel).
   std::string big(20 * 1024 * 1024, 'z');
   test::WriteFileBytes(dir_.file("big.bin"), big);
-  QTimer::singleShot(100, [&] { Run(*f, "SetVar [MailProgress] \"Cancel\""); });
+  QTimer::singleShot(100, [&] { Run(*f, "SetVar \"[MailProgress]\" \"Cancel\""); });
   Run(*f, "SendMail \"eleve@ecole.fr\" \"jean@maison.fr\" \"Gros\" \"m\" \"" + dir_.file("big.bin") + "\" \"\"");
   EXPECT_EQ(Var(*f, "LastError"), "Action 'Envoyer un e-mail' (SendMail) annul\xE9" "e.");
   EXPECT_EQ(Var(*f, "MailProgress"), "");
