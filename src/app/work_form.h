@@ -99,6 +99,14 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   bool InterfaceLocked() const { return interfaceLocks_ > 0; }
   // While a mail is being sent the close query asks first.
   void SetMailSending(bool sending) { mailSending_ = sending; }
+  // [MailServer]: the server of SendMail for the run; byScript when a script gave a server,
+  // confirmed when the reader did.
+  struct MailServerSetting {
+    std::string server;
+    bool byScript = false;
+    bool confirmed = false;
+  };
+  MailServerSetting& mailServer() { return mailServer_; }
 
   // --- ScriptHost.
   bool HasPostedEvents() override { return postedPending_ > 0; }
@@ -202,6 +210,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   int interfaceLocks_ = 0;
   std::vector<QPointer<QObject>> lockedItems_;  // widgets and menu actions the lock disabled
   bool mailSending_ = false;
+  MailServerSetting mailServer_;
   std::unique_ptr<HttpService> http_;
   std::unique_ptr<MailService> mail_;
 };

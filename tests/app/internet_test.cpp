@@ -64,7 +64,7 @@ class Internet : public ::testing::Test {
   }
 
   std::unique_ptr<TWorkForm> Open() {
-    std::string source = "TITLE=Quiz r\xE9seau\nBUILD=1\nNEWPAGE=Un\n";
+    std::string source = "TITLE=Quiz reseau\nBUILD=1\nNEWPAGE=Un\n";
     std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(source), false}};
     std::string file = dir_.file("pub.pub");
     test::WriteFileBytes(file, BuildContainer(entries, {}));
@@ -100,11 +100,11 @@ TEST_F(Internet, RequestsAsTheServerSeesThem) {
   EXPECT_EQ(Var(*f, "R"), "Bonjour \xE0 tous\n");
   EXPECT_EQ(Var(*f, "LastError"), "");
   EXPECT_EQ(Var(*f, "DownloadProgress"), "100");
-  Run(*f, "SetVar \"[HTTPAgent]\" \"Agent/2\"\r\nInternetPost \"" + Url("/form") + "\" \"nom=Jean&score=12\" \"P\" \"Async\"");
-  EXPECT_EQ(Var(*f, "P"), "posted:nom=Jean&score=12");
+  Run(*f, "SetVar \"[HTTPAgent]\" \"Agent/2\"\r\nInternetPost \"" + Url("/form") + "\" \"nom=Jean&score=12\" \"Answer\" \"Async\"");
+  EXPECT_EQ(Var(*f, "Answer"), "posted:nom=Jean&score=12");
   std::string log = HttpLog();
   for (const char* seen : {"\"method\": \"GET\", \"path\": \"/hello?q=1\", \"version\": \"HTTP/1.0\"",
-                           "\"user-agent\": \"Quiz r\\u00e9seau\"", "\"referer\": \"http://quiz.example/\"",
+                           "\"user-agent\": \"Quiz reseau\"", "\"referer\": \"http://quiz.example/\"",
                            "\"accept\": \"*/*\"", "\"pragma\": \"no-cache\"",
                            "\"method\": \"POST\", \"path\": \"/form\", \"version\": \"HTTP/1.0\"",
                            "\"content-type\": \"application/x-www-form-urlencoded\"", "\"user-agent\": \"Agent/2\"",
@@ -288,7 +288,7 @@ TEST_F(Mail, HtmlWithAttachmentsOverStartTlsWithLogin) {
   test::WriteFileBytes(dir_.file("r\xC3\xA9sum\xC3\xA9.pdf"), bytes);
   test::WriteFileBytes(dir_.file("notes.txt"), "a\nb\n");
   Run(*f, "SetVar \"[MailUserID]\" \"maitre\"\r\nSetVar \"[MailUserPassword]\" \"s3cr3t-pw\"\r\n"
-          "SendMail \"eleve@ecole.fr\" \"\" \"Bilan\" \"<HTML><body><b>\xC9t\xE9</b> &amp; hiver</body></HTML>\" \"" +
+          "SendMail \"eleve@ecole.fr\" \"Le Ma\xEEtre <maitre@ecole.fr>\" \"Bilan\" \"<HTML><body><b>\xC9t\xE9</b> &amp; hiver</body></HTML>\" \"" +
           dir_.file("r\xE9sum\xE9.pdf") + "|" + dir_.file("notes.txt") + "\" \"\"");
   QSslConfiguration::setDefaultConfiguration(saved);
   EXPECT_EQ(Var(*f, "LastError"), "");

@@ -57,8 +57,6 @@ struct InternetState {
   bool internetBusy = false;
   bool mailBusy = false;
   TMailProgressForm* mailProgress = nullptr;
-  std::string mailServer;
-  bool serverConfirmed = false;
 };
 
 // Busy flag, interface lock, cursor and progress window, restored whatever happens.
@@ -339,22 +337,22 @@ void SendMail(TWorkForm& w, InternetState& st, TActionEval& e) {
   busy.BusyCursor();
   vars.SetLastError("");
 
-  std::string server = Trim(vars.GetVariableValue("MailServer"));
-  bool scriptServer = !server.empty() && !AnsiSameText(server, "DETECT");
-  if (!scriptServer) {
-    vars.SetVariable("[MailServer]", "");
-    server = st.serverConfirmed ? st.mailServer : DetectMailServer();
-    if (!st.serverConfirmed) {
-      busy.EndCursor();
-      auto answer = ShowInputBox(s.Lang(L_SENDEMAIL), s.Lang(L_MAILSERVER), server, w.dialogStyle(), &w);
-      busy.BusyCursor();
-      server = Trim(answer.value_or(std::string()));
-      if (!server.empty()) {
-        st.mailServer = server;
-        st.serverConfirmed = true;
-      }
+  TWorkForm::MailServerSetting& ms = w.mailServer();
+  if (ms.server.empty() || AnsiSameText(ms.server, "DETECT")) {
+    ms.server = DetectMailServer();
+    ms.byScript = false;
+  }
+  if (!ms.byScript && !ms.confirmed) {
+    busy.EndCursor();
+    auto answer = ShowInputBox(s.Lang(L_SENDEMAIL), s.Lang(L_MAILSERVER), ms.server, w.dialogStyle(), &w);
+    busy.BusyCursor();
+    std::string given = Trim(answer.value_or(std::string()));
+    if (!given.empty()) {
+      ms.server = given;
+      ms.confirmed = true;
     }
   }
+  const std::string server = ms.server;
   if (server.empty()) {
     vars.SetLastError(kNoMailServer);
     return;
@@ -447,8 +445,7 @@ void SendMail(TWorkForm& w, InternetState& st, TActionEval& e) {
     case MailOutcome::Sent: break;
     case MailOutcome::ConnectFailed:
       vars.SetLastError(std::string(kMailHostFailed) + " " + server);
-      st.serverConfirmed = false;
-      st.mailServer.clear();
+      ms = {};  // asked again next time
       break;
     case MailOutcome::ConnectionLost: vars.SetLastError(std::string(kMailHostFailed) + " " + server); break;
     case MailOutcome::LoginFailed: vars.SetLastError(kAccessDenied); break;

@@ -43,6 +43,8 @@ std::string ErrorText(CURLcode code) {
     case CURLE_GOT_NOTHING: return "La connexion avec le serveur a \xE9t\xE9 interrompue.";
     case CURLE_WRITE_ERROR: return "Impossible d'\xE9" "crire le fichier.";
     case CURLE_TOO_MANY_REDIRECTS: return "Trop de redirections.";
+    case CURLE_OUT_OF_MEMORY:  // also curl's answer to header lines beyond its limit
+    case CURLE_WEIRD_SERVER_REPLY: return "La r\xE9ponse du serveur n'est pas valide.";
     default: return curl_easy_strerror(code);
   }
 }

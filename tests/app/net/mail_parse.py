@@ -1,14 +1,15 @@
 """Prints what Python's email package reads in a saved mail: one "key: value" line each."""
 import hashlib
 import sys
-from email import message_from_bytes
+from email import message_from_string
 
 
 def text(value):
-    return str(value).encode("ascii", "surrogateescape").decode("latin-1")
+    return str(value)
 
 
-msg = message_from_bytes(open(sys.argv[1], "rb").read())
+# 8-bit header fields and bodies are ISO-8859-1: read so, every byte is its character.
+msg = message_from_string(open(sys.argv[1], "rb").read().decode("latin-1"))
 for key in ("From", "To", "Subject", "MIME-Version", "X-Priority"):
     print("%s: %s" % (key, text(msg.get(key, "")).replace("\r\n\t", " ").replace("\n\t", " ")))
 print("Message-ID ok: %s" % bool(msg.get("Message-ID", "").startswith("<LD")))
