@@ -17,7 +17,8 @@ namespace ludora {
 InputRouter::InputRouter(TWorkForm& window) : window_(window) {
   connect(&idleTimer_, &QTimer::timeout, this, [this] {
     idleTimer_.stop();
-    window_.RunAction(window_.publication().settings.returnAction, "", 0, kEventIdle);
+    if (!window_.InterfaceLocked())  // an Internet or mail command holds the interface
+      window_.RunAction(window_.publication().settings.returnAction, "", 0, kEventIdle);
     if (!window_.IsClosing()) idleTimer_.start();
   });
   qApp->installEventFilter(this);

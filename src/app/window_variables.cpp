@@ -74,7 +74,7 @@ bool WindowVariables::Read(int index, std::string& value) {
     case kBiPubWidth: value = Num(pages.width()); return true;
     case kBiPubHeight: value = Num(pages.height()); return true;
     case kBiPubTitle: value = FromQString(w.windowTitle()); return true;
-    case kBiMailServer: value.clear(); return true;
+    case kBiMailServer: value = w.mailServer().server; return true;
     case kBiCDRomDrive:
     case kBiNetworkDrive: value = "Error"; return true;  // no drive letters here
     case kBiCommandLine:
@@ -169,6 +169,12 @@ void WindowVariables::Write(int index, const std::string& value) {
     case kBiPubWidth: pages.setFixedWidth(n); break;
     case kBiPubHeight: pages.setFixedHeight(n); break;
     case kBiPubTitle: w.setWindowTitle(ToQString(value)); break;
+    case kBiMailServer: {
+      std::string server = Trim(value);
+      w.mailServer().server = server;
+      w.mailServer().byScript = !server.empty() && !AnsiSameText(server, "DETECT");
+      break;
+    }
     case kBiCurrentDir: {
       if (value.empty()) break;
       if (::chdir(ToNativePath(value).c_str()) != 0) w.engine().vars().FormatError(304, value);

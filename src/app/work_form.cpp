@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -16,6 +17,7 @@
 
 #include "app/commands/applications.h"
 #include "app/commands/dialogs.h"
+#include "app/commands/internet.h"
 #include "app/commands/navigation.h"
 #include "app/commands/objects.h"
 #include "app/commands/popups.h"
@@ -41,10 +43,12 @@
 #include "platform/core/paths.h"
 #include "platform/core/system_folders.h"
 #include "platform/qt/cursors.h"
+#include "platform/qt/http_curl.h"
 #include "platform/qt/picture.h"
 #include "platform/qt/picture_cache.h"
 #include "platform/qt/qt_icons.h"
 #include "platform/qt/x11_mouse.h"
+#include "platform/qt/smtp_client.h"
 #include "script/actioneval.h"
 #include "startup/start_sequence.h"
 
@@ -94,6 +98,10 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   engine_->services().mouse = mouse_.get();
   engine_->services().icons = icons_.get();
   plugins_ = std::make_unique<FormPlugins>(*this);
+  http_ = std::make_unique<CurlHttp>();
+  mail_ = std::make_unique<QtSmtpMail>();
+  engine_->services().http = http_.get();
+  engine_->services().mail = mail_.get();
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
     variables_->SetReceivedCommandLine(text);
@@ -132,6 +140,7 @@ void TWorkForm::BindCommands() {
   RegisterPopUpCommands(table, *this);
   RegisterApplicationCommands(table, *this);
   RegisterObjectCommands(table, *this);  // before the kinds, which take their own commands over
+  RegisterInternetCommands(table, *this);
   RegisterKindCommands(table, *lookup_);
 }
 
@@ -520,6 +529,43 @@ void TWorkForm::Wait(int ms, bool disableForms, const std::function<bool()>& sto
   if (disableForms) setEnabled(true);
 }
 
+void TWorkForm::LockInterface(bool lock) {
+  if (lock) {
+    if (interfaceLocks_++ > 0) return;
+    auto disable = [this](QObject* o, bool enabled, auto setEnabled) {
+      if (!enabled) return;
+      lockedItems_.emplace_back(o);
+      setEnabled(false);
+    };
+    disable(scroll_, scroll_->isEnabled(), [this](bool e) { scroll_->setEnabled(e); });
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != this && top->isVisible()) disable(top, top->isEnabled(), [top](bool e) { top->setEnabled(e); });
+    std::vector<QMenu*> menus;
+    if (QMenuBar* bar = qobject_cast<QMenuBar*>(menuWidget()))
+      for (QAction* a : bar->actions()) {
+        disable(a, a->isEnabled(), [a](bool e) { a->setEnabled(e); });
+        if (a->menu()) menus.push_back(a->menu());
+      }
+    if (trayMenu_) menus.push_back(trayMenu_);
+    while (!menus.empty()) {
+      QMenu* m = menus.back();
+      menus.pop_back();
+      for (QAction* a : m->actions()) {
+        disable(a, a->isEnabled(), [a](bool e) { a->setEnabled(e); });
+        if (a->menu()) menus.push_back(a->menu());
+      }
+    }
+    return;
+  }
+  if (interfaceLocks_ == 0 || --interfaceLocks_ > 0) return;
+  for (const QPointer<QObject>& o : lockedItems_) {
+    if (!o) continue;
+    if (auto* w = qobject_cast<QWidget*>(o.data())) w->setEnabled(true);
+    else if (auto* a = qobject_cast<QAction*>(o.data())) a->setEnabled(true);
+  }
+  lockedItems_.clear();
+}
+
 void TWorkForm::ShowErrorBox(const std::string& text) {
   std::string title = pub_.settings.Lang(L_ERRORTITLE);
   std::string line = text;
@@ -607,6 +653,9 @@ void TWorkForm::CloseBySystem() {
 
 bool TWorkForm::CloseQuery() {
   const PublicationSettings& s = pub_.settings;
+  if (mailSending_ && ShowQuery(s.title, "Envoi d'un e-mail en cours. Voulez-vous annuler ?", s.Lang(L_YES) + "|" + s.Lang(L_NO),
+                                ResolvedImage(s.msgBoxImage), dialogStyle(), this) == 1)
+    return false;
   if (!s.exitPassword.empty() && AskPassword(s.exitPassword, dialogStyle(), this) != kPasswordOk) return false;
   if (!s.shutdownAction.empty() && !closing_) {
     static const char* const kSources[] = {"Windows", "Ludora", "CloseButton"};

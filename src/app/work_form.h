@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,21 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void Notify(const std::string& name);
   void RestartIdleTimer();
   bool IsCreating() const { return creating_; }
+  // The interface lock of the Internet and mail commands (counted): the first lock disables the
+  // page area, every other window and the enabled items of the main and tray menus, and holds
+  // the idle action; the last unlock restores them.
+  void LockInterface(bool lock);
+  bool InterfaceLocked() const { return interfaceLocks_ > 0; }
+  // While a mail is being sent the close query asks first.
+  void SetMailSending(bool sending) { mailSending_ = sending; }
+  // [MailServer]: the server of SendMail for the run; byScript when a script gave a server,
+  // confirmed when the reader did.
+  struct MailServerSetting {
+    std::string server;
+    bool byScript = false;
+    bool confirmed = false;
+  };
+  MailServerSetting& mailServer() { return mailServer_; }
 
   // --- ScriptHost.
   bool HasPostedEvents() override { return postedPending_ > 0; }
@@ -208,6 +224,12 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   int postedPending_ = 0;
   std::vector<std::string> subroutineNames_;
   QCursor cursors_[4];
+  int interfaceLocks_ = 0;
+  std::vector<QPointer<QObject>> lockedItems_;  // widgets and menu actions the lock disabled
+  bool mailSending_ = false;
+  MailServerSetting mailServer_;
+  std::unique_ptr<HttpService> http_;
+  std::unique_ptr<MailService> mail_;
 };
 
 }  // namespace ludora

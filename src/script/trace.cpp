@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +19,43 @@ std::string OneLine(std::string_view s) {
   return out;
 }
 
+// The passwords of the Internet and mail commands never reach the trace: their values, and
+// the rest of a script line that names them, are masked.
+constexpr std::string_view kSecretNames[] = {"HTTPUserPassword", "MailUserPassword"};
+
+std::size_t FindSecretName(std::string_view text, std::size_t* length) {
+  std::size_t best = std::string_view::npos;
+  for (std::string_view name : kSecretNames) {
+    for (std::size_t i = 0; i + name.size() <= text.size(); ++i) {
+      bool same = true;
+      for (std::size_t k = 0; k < name.size() && same; ++k)
+        same = std::tolower(static_cast<unsigned char>(text[i + k])) == std::tolower(static_cast<unsigned char>(name[k]));
+      if (same) {
+        if (i < best) {
+          best = i;
+          *length = name.size();
+        }
+        break;
+      }
+    }
+  }
+  return best;
+}
+
+std::string MaskSecrets(std::string_view text) {
+  std::size_t length = 0;
+  std::size_t at = FindSecretName(text, &length);
+  if (at == std::string_view::npos) return std::string(text);
+  std::size_t end = at + length;
+  if (end < text.size() && text[end] == ']') ++end;
+  return std::string(text.substr(0, end)) + " ********";
+}
+
+bool IsSecret(std::string_view name) {
+  std::size_t length = 0;
+  return FindSecretName(name, &length) != std::string_view::npos;
+}
+
 class TraceFile : public ScriptDebugger {
  public:
   explicit TraceFile(std::FILE* f) : f_(f) {}
@@ -32,7 +70,7 @@ class TraceFile : public ScriptDebugger {
                 int code) override {
     const char* what = code == kLineExecuted ? "exec" : code == kLineSkipped ? "skip" : "note";
     Write("run " + std::to_string(run) + " kind=" + std::to_string(eventKind) + " sender=" + OneLine(source) +
-          " line " + std::to_string(lineNumber) + " " + what + ": " + OneLine(text) + "\n");
+          " line " + std::to_string(lineNumber) + " " + what + ": " + OneLine(MaskSecrets(text)) + "\n");
   }
   void VariableChanged(int op, std::string_view name, std::string_view value, bool local, char typeLetter) override {
     static const char* ops[] = {"created", "deleted", "changed", "cleared"};
@@ -44,7 +82,7 @@ class TraceFile : public ScriptDebugger {
       s += ':';
       s += typeLetter;
       s += " = ";
-      s += OneLine(value);
+      s += IsSecret(name) && !value.empty() ? std::string("********") : OneLine(value);
     }
     Write(s + "\n");
   }

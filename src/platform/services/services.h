@@ -3,7 +3,9 @@
 // have stays the double, whose commands answer that they are not available on this system.
 #pragma once
 
+#include "platform/services/http.h"
 #include "platform/services/icons.h"
+#include "platform/services/mail.h"
 #include "platform/services/media_control.h"
 #include "platform/services/mouse.h"
 #include "platform/services/script_languages.h"
@@ -19,12 +21,16 @@ struct Services {
   MediaControlService* mediaControl = &nullMediaControl;
   IconService* icons = &nullIcons;
   ScriptLanguageService* scriptLanguages = &nullScriptLanguages;
+  HttpService* http = &nullHttp;
+  MailService* mail = &nullMail;
 
  private:
   NullMouse nullMouse;
   NullMediaControl nullMediaControl;
   NullIcons nullIcons;
   NullScriptLanguages nullScriptLanguages;
+  NullHttp nullHttp;
+  NullMail nullMail;
 };
 
 }  // namespace ludora
