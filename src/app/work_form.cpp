@@ -29,6 +29,7 @@
 #include "app/window_variables.h"
 #include "objects/base/kind_commands.h"
 #include "objects/base/page_objects.h"
+#include "objects/mover/object_mover.h"
 #include "pages/pubtext.h"
 #include "pages/qt/background.h"
 #include "pages/qt/colors.h"
@@ -119,6 +120,7 @@ void TWorkForm::BindCommands() {
   RegisterDialogCommands(table, *this);
   RegisterApplicationCommands(table, *this);
   RegisterKindCommands(table, *lookup_);
+  RegisterMoverCommands(table, *lookup_);
 }
 
 int TWorkForm::shownPage() const { return navigator_->shownPage(); }
@@ -652,6 +654,7 @@ void TWorkForm::FreePublication() {
 }
 
 void TWorkForm::FinishClose() {
+  TLudoraObjMover::StopAll();
   for (TLudoraBackground* bg : navigator_->backgrounds()) BroadcastToPage(bg, OM_HOSTNOTIFY, kHostClosing, false);
   SavePlacement(*this, pub_.settings);
   input_->StopIdleTimer();
