@@ -217,7 +217,7 @@ TEST(ListCommands, ItemsPositionsAllSelectedAndSort) {
       {"ListBoxMoveItem \"L\" \"1\" \"5\"", "b|a|c|d|z"},
       {"ListBoxMoveItem \"L\" \"5\" \"5\"", "b|a|c|d|z"},
       {"ListBoxMoveItem \"L\" \"2\" \"7\"", "b|a|c|d|z"},
-      {"ListBoxAddItem \"L\" \"all\" \"x|y\r\nw\"", "b|a|c|d|z|x|y|w"},
+      {"ListBoxAddItem \"L\" \"all\" \"x|y[#13][#10]w\"", "b|a|c|d|z|x|y|w"},
       {"ListBoxSort \"L\"", "a|b|c|d|w|x|y|z"},
       {"ListBoxAddItem \"L\" \"0\" \"m\"", "a|b|c|d|w|x|y|z|m"},  // sorted once, not kept sorted
       {"ListBoxSort \"L\" \"True\"", "a|b|c|d|m|w|x|y|z"},
@@ -242,7 +242,7 @@ TEST(ListCommands, ItemsPositionsAllSelectedAndSort) {
   // The selection comes back from the variable after every change.
   f.host.SetVar("Pick", "m\ry");
   run("ListBoxAddItem \"L\" \"1\" \"0\"");
-  EXPECT_EQ(l->SelectedRows(), (std::vector<int>{7, 9}));
+  EXPECT_EQ(l->SelectedRows(), (std::vector<int>{6, 9}));
   run("ListBoxDeleteItem \"L\" \"SELECTED\"");
   EXPECT_EQ(items(), "0|a|b|c|d|e|w|x|z");
   run("ListBoxDeleteItem \"L\" \"ALL\"");
@@ -317,10 +317,10 @@ TEST(EditField, MasksInTheMaskedEditConventions) {
     bool ok;
     const char* qt;
   } cases[] = {
-      {"00/00/0000", true, "99\\/99\\/9999;_"},
+      {"00/00/0000", true, "99/99/9999;_"},
       {"!99:99;1;_", true, "00:00;_"},
       {">LL-000;0;*", true, ">AA-999;*"},
-      {"<>aAcC#", true, "!nNxX#"},
+      {"<>aAcC#", true, "!nNxX#;_"},
       {"\\L0", true, "L9;_"},  // an escaped letter is a literal
       {"000\\", false, ""},
       {"00;7", false, ""},

@@ -67,7 +67,7 @@ TEST(ObjectMover, PathsParseValuesAndExpressions) {
 
 TEST(ObjectMover, LeftTopTravelsTwoPixelsAStepAlongTheLongerAxis) {
   MoverPage p;
-  p.Run("MoveObjectAlongPath \"Box\" \"100,100,200,100\" \"0\" \"LeftTop\" \"SetVar [Done] yes\"");
+  p.Run("MoveObjectAlongPath \"Box\" \"100,100,200,100\" \"0\" \"LeftTop\" \"SetVar [#34][#91]Done[#93][#34] [#34]yes[#34]\"");
   EXPECT_NE(TLudoraObjMover::Find("box"), nullptr);
   RunUntil([&] { return p.f.host.Var("Done") == "yes"; });
   EXPECT_EQ(p.f.host.Var("Done"), "yes");
@@ -87,7 +87,7 @@ TEST(ObjectMover, CentreOfTheObjectAndWait) {
   p.Run("MoveObjectAlongPath \"Box\" \"100,100\" \"0\" \"wait\" \"\"");
   EXPECT_EQ(p.box->pos(), QPoint(80, 90));  // the command waited for the end
   // A point where the object already is: finished at once, done script run.
-  p.Run("MoveObjectAlongPath \"Box\" \"100,100\" \"0\" \"\" \"SetVar [Done] at-once\"");
+  p.Run("MoveObjectAlongPath \"Box\" \"100,100\" \"0\" \"\" \"SetVar [#34][#91]Done[#93][#34] [#34]at-once[#34]\"");
   RunUntil([&] { return !p.f.host.Var("Done").empty(); });
   EXPECT_EQ(p.f.host.Var("Done"), "at-once");
   // A name without object is reported.
@@ -98,10 +98,10 @@ TEST(ObjectMover, CentreOfTheObjectAndWait) {
 TEST(ObjectMover, LoopRunsUntilStoppedThenRestoresAndRunsItsScript) {
   MoverPage p;
   // Loop wins over Wait: the command does not wait.
-  p.Run("MoveObjectAlongPath \"Box\" \"30,20,50,20\" \"1\" \"Wait,Loop;Restore LeftTop\" \"SetVar [Done] stopped\"");
+  p.Run("MoveObjectAlongPath \"Box\" \"30,20,50,20\" \"1\" \"Wait,Loop;Restore LeftTop\" \"SetVar [#34][#91]Done[#93][#34] [#34]stopped[#34]\"");
   ASSERT_NE(TLudoraObjMover::Find("Box"), nullptr);
   // A second movement of the same object is ignored.
-  p.Run("MoveObjectAlongPath \"Box\" \"500,500\" \"0\" \"LeftTop\" \"SetVar [Second] ran\"");
+  p.Run("MoveObjectAlongPath \"Box\" \"500,500\" \"0\" \"LeftTop\" \"SetVar [#34][#91]Twice[#93][#34] [#34]ran[#34]\"");
   // Back and forth: it passes (50,20) and comes back to (30,20) at least twice.
   RunUntil([&] { return std::count(p.positions.begin(), p.positions.end(), QPoint(30, 20)) >= 2; });
   EXPECT_GE(std::count(p.positions.begin(), p.positions.end(), QPoint(50, 20)), 1);
@@ -110,7 +110,7 @@ TEST(ObjectMover, LoopRunsUntilStoppedThenRestoresAndRunsItsScript) {
   RunUntil([&] { return !p.f.host.Var("Done").empty(); });
   EXPECT_EQ(p.f.host.Var("Done"), "stopped");
   EXPECT_EQ(p.box->pos(), QPoint(10, 20));  // Restore: back where it started
-  EXPECT_EQ(p.f.host.Var("Second"), "");
+  EXPECT_EQ(p.f.host.Var("Twice"), "");
   EXPECT_EQ(TLudoraObjMover::Running(), 0);
 }
 

@@ -349,7 +349,6 @@ void TLudoraEditField::TextEdited() {
       return;
     }
   }
-  modified_ = true;
   if (!host_) return;
   if (!varName_.empty()) {
     fromVariable_ = true;
@@ -365,7 +364,8 @@ void TLudoraEditField::HandleMessage(const ObjMessage& m) {
     case OM_INITIALIZE:
       if (!inner_) CreateEdit();
       SetEditText(txt_);
-      modified_ = false;
+      CaretToFirstBlank();
+      savedText_ = Text();
       if (txt_.empty() && !varName_.empty() && host_ && host_->IsRestarting()) host_->vars().SetVariable(varName_, "");
       break;
     case OM_VARCHANGED:
@@ -390,14 +390,14 @@ void TLudoraEditField::HandleMessage(const ObjMessage& m) {
 }
 
 bool TLudoraEditField::MaskFails() const {
-  return line_ && !mask_.qtMask.isEmpty() && modified_ && !line_->hasAcceptableInput();
+  return line_ && !mask_.qtMask.isEmpty() && !line_->hasAcceptableInput() && Text() != savedText_;
 }
 
 bool TLudoraEditField::FieldKey(QKeyEvent* e, QString* replacement) {
-  if (e->key() == Qt::Key_Escape && line_ && !mask_.qtMask.isEmpty() && modified_) {
+  if (e->key() == Qt::Key_Escape && line_ && !mask_.qtMask.isEmpty() && Text() != savedText_) {
     // Escape abandons the changes made since the field took the focus.
     SetEditText(savedText_);
-    modified_ = false;
+    CaretToFirstBlank();
     return true;
   }
   if (e->matches(QKeySequence::Paste) && numbersOnly_) {
@@ -428,9 +428,10 @@ bool TLudoraEditField::FieldKey(QKeyEvent* e, QString* replacement) {
 }
 
 void TLudoraEditField::FieldFocus(bool in) {
+  if (in && refocusing_) return;  // back after the invalid-input message: the edit goes on
   if (in) {
     savedText_ = Text();
-    modified_ = false;
+    if (line_ && !mask_.qtMask.isEmpty()) QTimer::singleShot(0, this, [this] { CaretToFirstBlank(); });
   } else if (!checkingMask_ && MaskFails()) {
     // Left with a value the mask refuses: the message, and the focus back in the field (after
     // the focus change in progress has ended).
@@ -440,11 +441,26 @@ void TLudoraEditField::FieldFocus(bool in) {
   RunObjectScript(in ? gainFocusAction_ : loseFocusAction_, kFocusEvent, kObjRunAtOnce);
 }
 
+void TLudoraEditField::CaretToFirstBlank() {
+  // A masked field with nothing typed yet starts at its first place, wherever it was clicked.
+  if (!line_ || mask_.qtMask.isEmpty()) return;
+  const QString shown = line_->displayText();
+  for (int i = 0; i < shown.size(); ++i) {
+    const bool lit = static_cast<std::size_t>(i) < mask_.literal.size() && mask_.literal[static_cast<std::size_t>(i)];
+    if (!lit && shown[i] != mask_.blank) return;
+  }
+  line_->setCursorPosition(0);
+}
+
 void TLudoraEditField::CheckMaskOnLeave() {
   if (checkingMask_ || !MaskFails() || !inner_) return;
   checkingMask_ = true;
   if (auto* script = dynamic_cast<ScriptHost*>(host_)) script->ShowErrorBox(kInvalidInput);
-  if (inner_) inner_->setFocus(Qt::OtherFocusReason);
+  if (inner_) {
+    refocusing_ = true;
+    inner_->setFocus(Qt::OtherFocusReason);
+    refocusing_ = false;
+  }
   checkingMask_ = false;
 }
 

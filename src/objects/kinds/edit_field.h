@@ -90,7 +90,7 @@ class TLudoraEditField : public TLudoraInputObj {
   QPlainTextEdit* Memo() const { return memo_; }
   // Times the field beeped (a refused paste).
   int Beeps() const { return beeps_; }
-  // A masked field whose modified text does not satisfy its mask.
+  // A masked field whose text, changed since it took the focus, does not satisfy its mask.
   bool MaskFails() const;
 
   // --- From the inner edits.
@@ -110,6 +110,7 @@ class TLudoraEditField : public TLudoraInputObj {
   void TextEdited();
   void SetEditText(const std::string& text);
   void CheckMaskOnLeave();
+  void CaretToFirstBlank();
 
   TSpecialEdit* line_ = nullptr;
   TSpecialMemo* memo_ = nullptr;
@@ -121,8 +122,8 @@ class TLudoraEditField : public TLudoraInputObj {
   EditMask mask_;
   std::string gainFocusAction_, loseFocusAction_;
   bool fromVariable_ = false;  // the text is being set from the variable
-  bool modified_ = false;      // changed by the reader since the field took the focus
   bool checkingMask_ = false;
+  bool refocusing_ = false;
   std::string savedText_;      // the text when the field took the focus (Escape goes back to it)
   int beeps_ = 0;
 };

@@ -121,10 +121,7 @@ bool TLudoraItemsObj::SetProperty(std::string_view name, const PropValue& v) {
 
 void TLudoraItemsObj::SetSorted(bool v) {
   sorted_ = v;
-  if (v) {
-    items_->Sort();
-    SelectFromVariable();
-  }
+  if (v) ChangeItems([](TListItems& items) { items.Sort(); });
 }
 
 void TLudoraItemsObj::Refill() {
@@ -135,6 +132,9 @@ void TLudoraItemsObj::Refill() {
   updating_ = true;
   items_->SetItems(std::move(items));
   updating_ = false;
+  // Without a variable nothing is selected after a refill (a combo box would take its first
+  // entry).
+  if (varName_.empty()) SelectFromValue(std::string());
 }
 
 bool TLudoraItemsObj::SetCaptionText(const std::string& text) {
@@ -147,10 +147,7 @@ bool TLudoraItemsObj::SetCaptionText(const std::string& text) {
     pos = bar + 1;
   }
   if (text.empty()) parts.clear();
-  updating_ = true;
-  items_->SetItems(std::move(parts));
-  updating_ = false;
-  SelectFromVariable();
+  ChangeItems([&](TListItems& items) { items.SetItems(std::move(parts)); });
   return true;
 }
 
@@ -343,54 +340,56 @@ void GetItemCommand(TLudoraItemsObj& o, TActionEval& eval) {
 
 void AddItemCommand(TLudoraItemsObj& o, TActionEval& eval) {
   const std::string where = eval.param(2), text = eval.param(3);
-  TListItems& items = o.Items();
-  if (AnsiSameText(Trim(where), "ALL")) {
-    for (std::string& part : SplitItemLines(text)) {
-      std::size_t pos = 0;
-      while (true) {
-        std::size_t bar = part.find('|', pos);
-        std::string item = part.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
-        items.Insert(o.Sorted() ? items.SortedPosition(item) : items.Count(), std::move(item));
-        if (bar == std::string::npos) break;
-        pos = bar + 1;
+  const bool sorted = o.Sorted();
+  o.ChangeItems([&](TListItems& items) {
+    auto append = [&](std::string item) {
+      const int pos = sorted ? items.SortedPosition(item) : items.Count();
+      items.Insert(pos, std::move(item));
+    };
+    if (AnsiSameText(Trim(where), "ALL")) {
+      for (std::string& part : SplitItemLines(text)) {
+        std::size_t pos = 0;
+        while (true) {
+          std::size_t bar = part.find('|', pos);
+          append(part.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
+          if (bar == std::string::npos) break;
+          pos = bar + 1;
+        }
       }
+    } else if (int n = ItemParam(where); n >= 1 && n <= items.Count()) {
+      items.Insert(n - 1, text);
+    } else {
+      append(text);
     }
-  } else if (int n = ItemParam(where); n >= 1 && n <= items.Count()) {
-    items.Insert(n - 1, text);
-  } else {
-    items.Insert(o.Sorted() ? items.SortedPosition(text) : items.Count(), text);
-  }
-  o.SelectFromVariable();
+  });
 }
 
 void DeleteItemCommand(TLudoraItemsObj& o, TActionEval& eval) {
   const std::string which = Trim(eval.param(2));
-  TListItems& items = o.Items();
-  if (AnsiSameText(which, "ALL")) {
-    items.SetItems({});
-  } else if (AnsiSameText(which, "SELECTED")) {
-    if (!o.MultiSelect()) return;
-    std::vector<int> rows = o.SelectedRows();
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) items.Remove(*it);
-  } else if (int n = ItemParam(which); n >= 1 && n <= items.Count()) {
-    items.Remove(n - 1);
-  }
-  o.SelectFromVariable();
+  if (AnsiSameText(which, "SELECTED") && !o.MultiSelect()) return;
+  const std::vector<int> selected = o.SelectedRows();
+  o.ChangeItems([&](TListItems& items) {
+    if (AnsiSameText(which, "ALL")) {
+      items.SetItems({});
+    } else if (AnsiSameText(which, "SELECTED")) {
+      for (auto it = selected.rbegin(); it != selected.rend(); ++it) items.Remove(*it);
+    } else if (int n = ItemParam(which); n >= 1 && n <= items.Count()) {
+      items.Remove(n - 1);
+    }
+  });
 }
 
 void ChangeItemCommand(TLudoraItemsObj& o, TActionEval& eval) {
   const int n = ItemParam(eval.param(2));
   if (n < 1 || n > o.Items().Count()) return;
-  o.Items().Change(n - 1, eval.param(3));
-  o.SelectFromVariable();
+  o.ChangeItems([&](TListItems& items) { items.Change(n - 1, eval.param(3)); });
 }
 
 void MoveItemCommand(TLudoraItemsObj& o, TActionEval& eval) {
   const int from = ItemParam(eval.param(2)), to = ItemParam(eval.param(3));
   const int count = o.Items().Count();
   if (from < 1 || to < 1 || from > count || to > count || from == to) return;
-  o.Items().Move(from - 1, to - 1);
-  o.SelectFromVariable();
+  o.ChangeItems([&](TListItems& items) { items.Move(from - 1, to - 1); });
 }
 
 void SizeCommand(TLudoraItemsObj& o, TActionEval& eval) {
@@ -406,9 +405,8 @@ void SortCommand(TLudoraItemsObj& o, TActionEval& eval) {
     o.SetSorted(IsTrueText(Trim(eval.param(2))));
     return;
   }
-  o.Items().Sort();
   o.SetSorted(false);
-  o.SelectFromVariable();
+  o.ChangeItems([](TListItems& items) { items.Sort(); });
 }
 
 }  // namespace

@@ -70,6 +70,16 @@ class TLudoraItemsObj : public TLudoraInputObj {
   virtual std::vector<int> SelectedRows() const = 0;
   // The selection follows the bound variable (after items changed, a variable change...).
   void SelectFromVariable();
+  // Changes the items (a command): the selection the view moves meanwhile is not the
+  // reader's; afterwards the selection follows the variable again.
+  template <class F>
+  void ChangeItems(F change) {
+    const bool was = updating_;
+    updating_ = true;
+    change(*items_);
+    updating_ = was;
+    SelectFromVariable();
+  }
   virtual void SelectFromValue(const std::string& value) = 0;
 
  protected:
