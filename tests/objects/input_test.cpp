@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 
 #include "object_fixture.h"
 #include "objects/base/kind_commands.h"
@@ -128,6 +130,7 @@ TEST(TrackBar, VariableIsClampedWithoutScriptsAndOnChangeReplacesThem) {
 TEST(ListBox, MultiSelectionWritesCarriageReturnsAndFollowsTheVariable) {
   PageFixture f(
       "OBJECTTYPE=10\nNAME=L\nX=0\nY=0\nW=80\nH=90\nTEXT=A\n  B\n  C\nMULTISELECT=Yes\nVARNAME=Pick\n"
+      "DBLCLICK=SetVar \"[Double]\" \"twice\"\n"
       "OBJACTION=SetVar \"[Runs]\" \"[Runs]x\"\n");
   auto* l = f.Obj<TLudoraListBox>("L");
   ASSERT_NE(l, nullptr);
@@ -146,6 +149,11 @@ TEST(ListBox, MultiSelectionWritesCarriageReturnsAndFollowsTheVariable) {
   EXPECT_EQ(l->SelectedRows(), (std::vector<int>{0, 2}));
   QCoreApplication::processEvents();
   EXPECT_EQ(f.host.Var("Runs"), "xx");  // the variable's changes run nothing
+  // A double click runs DblClickAction (code 25, deferred).
+  emit l->ListBox()->doubleClicked(l->Items().index(1));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.host.Var("Double"), "twice");
+  EXPECT_EQ(f.host.runs.back().kind, 25);
 }
 
 TEST(ListBox, ItemsFollowTheirVariablesAndSingleSelectionByTextOrIndex) {
@@ -347,6 +355,26 @@ TEST(EditField, EscapeAbandonsAMaskedChange) {
   Type(e->LineEdit(), "1234");
   EXPECT_EQ(f.host.Var("Code"), "1234");
   EXPECT_FALSE(e->MaskFails());
+}
+
+TEST(EditField, DropsWhileThePageIsShown) {
+  PageFixture f("OBJECTTYPE=9\nNAME=E\nX=0\nY=0\nW=100\nH=60\nVARNAME=Got\nEDITMULTILINE=Yes\n");
+  auto* e = f.Obj<TLudoraEditField>("E");
+  f.Broadcast(OM_INITIALIZE);
+  EXPECT_FALSE(e->InnerControl()->acceptDrops());
+  f.Broadcast(OM_PAGEENTER);
+  EXPECT_TRUE(e->InnerControl()->acceptDrops());
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile("/tmp/un.txt"), QUrl::fromLocalFile("/tmp/deux.png")});
+  e->Drop(&files, QPoint(5, 5));
+  EXPECT_EQ(f.host.Var("Got"), "/tmp/un.txt\r\n/tmp/deux.png");
+  f.host.SetVar("Got", "ab");
+  QMimeData text;
+  text.setText("XY");
+  e->Drop(&text, QPoint(0, 5));  // the first character's place
+  EXPECT_EQ(f.host.Var("Got"), "XYab");
+  f.Broadcast(OM_PAGEEXIT);
+  EXPECT_FALSE(e->InnerControl()->acceptDrops());
 }
 
 }  // namespace
