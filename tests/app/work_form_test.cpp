@@ -146,8 +146,12 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
     bool built = row->area == CommandArea::Navigation || row->area == CommandArea::Flow ||
                  row->area == CommandArea::Variables || row->area == CommandArea::Strings ||
                  row->area == CommandArea::Dates || row->area == CommandArea::Files ||
-                 row->area == CommandArea::Registry || row->area == CommandArea::System;
-    for (const char* name : {"AlertBox", "MessageBox", "InputBox", "Exit", "RunLudora", "TimerStart", "TimerStop"})
+                 row->area == CommandArea::Registry || row->area == CommandArea::System ||
+                 row->area == CommandArea::Mover;
+    for (const char* name : {"AlertBox", "MessageBox", "InputBox", "Exit", "RunLudora", "TimerStart", "TimerStop",
+                             "ListBoxGetItem", "ListBoxAddItem", "ListBoxMoveItem", "ListBoxDeleteItem",
+                             "ListBoxChangeItem", "ListBoxSize", "ListBoxFindItem", "ListBoxSort", "TrackBarSetMin",
+                             "TrackBarSetMax"})
       built = built || row->name == name;
     EXPECT_EQ(static_cast<bool>(row->handler), built) << row->name;
   }
