@@ -9,6 +9,7 @@
 #include "app/page_navigator.h"
 #include "app/work_form.h"
 #include "objects/base/page_objects.h"
+#include "objects/kinds/edit_field.h"
 #include "pages/qt/page_list.h"
 #include "platform/core/paths.h"
 
@@ -116,6 +117,8 @@ bool InputRouter::KeyPress(QObject* watched, QKeyEvent* k) {
     if (!path.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ToNativePath(path))));
     return true;
   }
+  // A masked entry left invalid takes Escape to abandon its changes.
+  if (k->key() == Qt::Key_Escape && FocusedEntryTakesEscape()) return false;
   if (k->key() == Qt::Key_Escape && window_.EscapeAllowed()) {
     window_.close();
     return true;

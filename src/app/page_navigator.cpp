@@ -10,6 +10,7 @@
 #include "app/work_form.h"
 #include "objects/base/kind_table.h"
 #include "objects/base/page_objects.h"
+#include "objects/mover/object_mover.h"
 #include "pages/qt/background.h"
 #include "pages/qt/page_list.h"
 #include "pages/qt/transitions.h"
@@ -125,6 +126,8 @@ void PageNavigator::Reset() {
 
 void PageNavigator::PageListPageChange(int newIndex) {
   if (window_.IsCreating()) return;
+  // Objects gliding along paths stop with the page they move on.
+  TLudoraObjMover::StopAll();
   if (current_) BroadcastToPage(current_, OM_PAGEEXIT, 0, true);
   current_ = Built(newIndex);
   SyncMasterPage(newIndex);

@@ -34,6 +34,7 @@
 #include "app/window_variables.h"
 #include "objects/base/kind_commands.h"
 #include "objects/base/page_objects.h"
+#include "objects/mover/object_mover.h"
 #include "pages/pubtext.h"
 #include "pages/qt/background.h"
 #include "pages/qt/colors.h"
@@ -142,6 +143,7 @@ void TWorkForm::BindCommands() {
   RegisterObjectCommands(table, *this);  // before the kinds, which take their own commands over
   RegisterInternetCommands(table, *this);
   RegisterKindCommands(table, *lookup_);
+  RegisterMoverCommands(table, *lookup_);
 }
 
 void TWorkForm::MovePageObject(TLudoraObj* obj, int x, int y) {
@@ -729,6 +731,7 @@ void TWorkForm::FreePublication() {
 }
 
 void TWorkForm::FinishClose() {
+  TLudoraObjMover::StopAll();
   for (TLudoraBackground* bg : navigator_->backgrounds()) BroadcastToPage(bg, OM_HOSTNOTIFY, kHostClosing, false);
   NotifyPlugins(2, 0);
   SavePlacement(*this, pub_.settings);

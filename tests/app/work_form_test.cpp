@@ -151,7 +151,8 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
                  row->area == CommandArea::Registry || row->area == CommandArea::System ||
                  row->area == CommandArea::Dialogs || row->area == CommandArea::PopUps ||
                  row->area == CommandArea::Functions ||
-                 (row->area == CommandArea::Internet && row->name != "InternetLink");
+                 (row->area == CommandArea::Internet && row->name != "InternetLink") ||
+                 row->area == CommandArea::Mover;
     for (const char* name : {"RunLudora", "TimerStart", "TimerStop"})
       built = built || row->name == name;
     EXPECT_EQ(static_cast<bool>(row->handler), built) << row->name;

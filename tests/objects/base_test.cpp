@@ -9,6 +9,7 @@
 #include "objects/kinds/container.h"
 #include "objects/kinds/ellipse.h"
 #include "objects/kinds/group.h"
+#include "objects/kinds/edit_field.h"
 #include "objects/kinds/placeholders.h"
 #include "objects/kinds/push_button.h"
 #include "objects/kinds/rect.h"

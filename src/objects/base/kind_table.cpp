@@ -3,10 +3,13 @@
 #include <iterator>
 
 #include "objects/kinds/check_box.h"
+#include "objects/kinds/combo_box.h"
 #include "objects/kinds/container.h"
+#include "objects/kinds/edit_field.h"
 #include "objects/kinds/ellipse.h"
 #include "objects/kinds/group.h"
 #include "objects/kinds/line.h"
+#include "objects/kinds/list_box.h"
 #include "objects/kinds/picture.h"
 #include "objects/kinds/placeholders.h"
 #include "objects/kinds/polygon.h"
@@ -16,6 +19,7 @@
 #include "objects/kinds/round_rect.h"
 #include "objects/kinds/text.h"
 #include "objects/kinds/timer.h"
+#include "objects/kinds/track_bar.h"
 #include "pages/objecttypes.h"
 #include "pages/pubmodel.h"
 
@@ -28,8 +32,9 @@ TLudoraObj* New(QWidget* parent) {
   return new T(parent);
 }
 
-// Check boxes and radio buttons set their variable when the publication starts (or clear it
-// when it restarts) and a checked radio button rewrites it when its caption changes.
+// Check boxes, radio buttons, edit fields and track bars set their variable when the
+// publication starts (or clear it when it restarts); a checked radio button rewrites it when its
+// caption changes.
 bool BoundToVariable(const ObjectDesc& d) { return !d.Text("VarName").empty(); }
 
 namespace t = objtype;
@@ -42,14 +47,14 @@ constexpr ObjectKind kKinds[] = {
     {t::kCircle, New<TLudoraCircle>, nullptr, nullptr},
     {t::kLine, New<TLudoraLine>, nullptr, nullptr},
     {t::kText, New<TLudoraText>, nullptr, nullptr},
-    {t::kEditField, New<TLudoraEditField>, nullptr, nullptr},
-    {t::kListBox, New<TLudoraListBox>, nullptr, nullptr},
+    {t::kEditField, New<TLudoraEditField>, nullptr, BoundToVariable},
+    {t::kListBox, New<TLudoraListBox>, RegisterListBoxCommands, nullptr},
     {t::kComboBox, New<TLudoraComboBox>, nullptr, nullptr},
     {t::kCheckBox, New<TLudoraCheckBox>, nullptr, BoundToVariable},
     {t::kRadioButton, New<TLudoraRadioBtn>, nullptr, BoundToVariable},
     {t::kWebBrowser, New<TLudoraWebBrowser>, nullptr, nullptr},
     {t::kTimer, New<TLudoraTimer>, RegisterTimerCommands, nullptr},
-    {t::kTrackBar, New<TLudoraTrackBar>, nullptr, nullptr},
+    {t::kTrackBar, New<TLudoraTrackBar>, RegisterTrackBarCommands, BoundToVariable},
     {t::kRoundRect, New<TLudoraRoundRect>, nullptr, nullptr},
     {t::kMediaPlayer, New<TLudoraMediaPlayer>, nullptr, nullptr},
     {t::kAnimator, New<TLudoraAnimator>, nullptr, nullptr},

@@ -5,11 +5,7 @@ namespace ludora {
 TBaseArticle::TBaseArticle(QWidget* parent, int type) : TLudoraObj(parent, type) {}
 TLudoraArticle::TLudoraArticle(QWidget* parent) : TBaseArticle(parent, 2) {}
 TLudoraLinkedArticle::TLudoraLinkedArticle(QWidget* parent) : TBaseArticle(parent, 24) {}
-TLudoraEditField::TLudoraEditField(QWidget* parent) : TLudoraObj(parent, 9) {}
-TLudoraListBox::TLudoraListBox(QWidget* parent) : TLudoraObj(parent, 10) {}
-TLudoraComboBox::TLudoraComboBox(QWidget* parent) : TLudoraObj(parent, 11) {}
 TLudoraWebBrowser::TLudoraWebBrowser(QWidget* parent) : TLudoraObj(parent, 14) {}
-TLudoraTrackBar::TLudoraTrackBar(QWidget* parent) : TLudoraObj(parent, 16) {}
 TLudoraMediaPlayer::TLudoraMediaPlayer(QWidget* parent) : TLudoraObj(parent, 18) {}
 TLudoraAnimator::TLudoraAnimator(QWidget* parent) : TLudoraObj(parent, 19) {}
 TLudoraFlash::TLudoraFlash(QWidget* parent) : TLudoraObj(parent, 22) {}

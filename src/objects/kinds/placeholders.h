@@ -1,7 +1,6 @@
-// The kinds whose own behaviour is not built yet (article, edit field, list box, combo box, web
-// browser, track bar, media player, animator, Flash movie, linked article): they keep the common
-// state of every object and paint its outline and fill. Each gets its own file pair in kinds/
-// when it is built.
+// The kinds whose own behaviour is not built yet (article, web browser, media player, animator,
+// Flash movie, linked article): they keep the common state of every object and paint its
+// outline and fill. Each gets its own file pair in kinds/ when it is built.
 #pragma once
 
 #include "objects/base/ludora_obj.h"
@@ -23,30 +22,10 @@ class TLudoraLinkedArticle : public TBaseArticle {
  public:
   explicit TLudoraLinkedArticle(QWidget* parent);
 };
-class TLudoraEditField : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraEditField(QWidget* parent);
-};
-class TLudoraListBox : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraListBox(QWidget* parent);
-};
-class TLudoraComboBox : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraComboBox(QWidget* parent);
-};
 class TLudoraWebBrowser : public TLudoraObj {
   Q_OBJECT
  public:
   explicit TLudoraWebBrowser(QWidget* parent);
-};
-class TLudoraTrackBar : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraTrackBar(QWidget* parent);
 };
 class TLudoraMediaPlayer : public TLudoraObj {
   Q_OBJECT
