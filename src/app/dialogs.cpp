@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -288,6 +290,23 @@ int AskPassword(const std::string& expected, const DialogStyle& style, QWidget* 
   if (AnsiSameText(entered, expected)) return kPasswordOk;
   ShowQuery(style.passwordTitle, style.passwordError, style.ok, style.alertImage, style, parent);
   return kPasswordWrong;
+}
+
+bool ShowPrintDialog(QPrinter& printer, const std::string& what, int& copies, QWidget* parent) {
+  printer.setCopyCount(1);
+  printer.setCollateCopies(false);
+  if (DialogAnswers::Unattended()) {
+    std::string a = DialogAnswers::Next();
+    DialogAnswers::Log("print \"" + what + "\"", a);
+    if (a.empty()) return false;
+    copies = std::max(1, std::atoi(a.c_str()));
+    return true;
+  }
+  QPrintDialog dialog(&printer, parent ? parent : QApplication::activeWindow());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  copies = std::max(1, printer.copyCount());
+  QCoreApplication::processEvents();  // what the dialog left pending
+  return true;
 }
 
 }  // namespace ludora

@@ -14,6 +14,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
 
 namespace ludora {
@@ -105,5 +106,10 @@ class TPasswordEntryForm : public QDialog {
 // One attempt: the entry is compared with the expected password without regard to case; a wrong
 // one shows the error box and fails.
 int AskPassword(const std::string& expected, const DialogStyle& style, QWidget* parent = nullptr);
+
+// The print dialog for printer, copies 1 and collation off; true when confirmed, with the copies
+// chosen. Unattended, an answer confirms with that many copies (at least 1) and an empty one
+// cancels; what names the document in the log line.
+bool ShowPrintDialog(QPrinter& printer, const std::string& what, int& copies, QWidget* parent = nullptr);
 
 }  // namespace ludora

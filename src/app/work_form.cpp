@@ -17,6 +17,8 @@
 #include "app/commands/applications.h"
 #include "app/commands/dialogs.h"
 #include "app/commands/navigation.h"
+#include "app/commands/printing.h"
+#include "app/commands/windows.h"
 #include "app/container_services.h"
 #include "app/escape_key.h"
 #include "app/input_router.h"
@@ -40,6 +42,8 @@
 #include "platform/qt/cursors.h"
 #include "platform/qt/picture.h"
 #include "platform/qt/picture_cache.h"
+#include "platform/qt/printer.h"
+#include "platform/qt/processes.h"
 #include "script/actioneval.h"
 #include "startup/start_sequence.h"
 
@@ -83,6 +87,12 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   input_ = std::make_unique<InputRouter>(*this);
   escapeWatch_ = std::make_unique<EscapeWatch>();
   lookup_ = std::make_unique<WindowObjectLookup>(*navigator_);
+  printer_ = std::make_unique<QtPrinter>(
+      [this](QPrinter& printer, const std::string& what, int& copies) { return ShowPrintDialog(printer, what, copies, this); });
+  engine_->services().printer = printer_.get();
+  processes_ = CreateProcessService();
+  engine_->services().processes = processes_.get();
+  customWindows_ = std::make_unique<CustomWindows>(*this);
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
     variables_->SetReceivedCommandLine(text);
@@ -108,6 +118,9 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
 }
 
 TWorkForm::~TWorkForm() {
+  // The publication's windows go first: they give back the objects they borrowed.
+  while (!customWindows_->windows().empty()) delete customWindows_->windows().back();
+  CloseApplications(*this);
   input_.reset();
   if (container_.isOpen()) container_.CloseContainer(true);
 }
@@ -118,6 +131,8 @@ void TWorkForm::BindCommands() {
   RegisterNavigationCommands(table, *navigator_);
   RegisterDialogCommands(table, *this);
   RegisterApplicationCommands(table, *this);
+  RegisterPrintingCommands(table, *this);
+  RegisterWindowCommands(table, *this);
   RegisterKindCommands(table, *lookup_);
 }
 
@@ -534,6 +549,9 @@ void TWorkForm::Notify(const std::string& name) {
 
 void TWorkForm::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange && tray_ && isMinimized()) hide();  // into the tray
+  if (e->type() == QEvent::WindowStateChange &&
+      bool(static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) != isMinimized())
+    customWindows_->MainMinimized(isMinimized());  // the publication's windows follow
   QMainWindow::changeEvent(e);
 }
 
@@ -654,6 +672,8 @@ void TWorkForm::FreePublication() {
 void TWorkForm::FinishClose() {
   for (TLudoraBackground* bg : navigator_->backgrounds()) BroadcastToPage(bg, OM_HOSTNOTIFY, kHostClosing, false);
   SavePlacement(*this, pub_.settings);
+  CloseApplications(*this);
+  if (!replacing_ || (chainOptions_ & 4)) customWindows_->CloseAll();
   input_->StopIdleTimer();
   variables_->StopClock();
   navigator_->StopSlideShow();

@@ -27,11 +27,14 @@ class QMenu;
 
 namespace ludora {
 
+class CustomWindows;
 class EscapeWatch;
 class InputRouter;
 class InstanceServer;
 class ObjectLookup;
 class PageNavigator;
+class PrinterService;
+class ProcessService;
 class TLDPageList;
 class WindowVariables;
 
@@ -67,6 +70,9 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
 
   // --- Parts.
   PageNavigator& navigator() { return *navigator_; }
+  ObjectLookup& objectLookup() { return *lookup_; }
+  // The image, text and custom windows the publication opened.
+  CustomWindows& customWindows() { return *customWindows_; }
   TLDPageList* pageList() const { return pageList_; }
   ScriptEngine& engine() { return *engine_; }
   Container& container() { return container_; }
@@ -174,6 +180,9 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<InputRouter> input_;
   std::unique_ptr<WindowVariables> variables_;
   std::unique_ptr<ObjectLookup> lookup_;
+  std::unique_ptr<PrinterService> printer_;
+  std::unique_ptr<ProcessService> processes_;
+  std::unique_ptr<CustomWindows> customWindows_;
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QElapsedTimer escapeClock_;

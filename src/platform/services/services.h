@@ -6,6 +6,8 @@
 #include "platform/services/icons.h"
 #include "platform/services/media_control.h"
 #include "platform/services/mouse.h"
+#include "platform/services/printer.h"
+#include "platform/services/processes.h"
 
 namespace ludora {
 
@@ -17,11 +19,15 @@ struct Services {
   MouseService* mouse = &nullMouse;
   MediaControlService* mediaControl = &nullMediaControl;
   IconService* icons = &nullIcons;
+  PrinterService* printer = &nullPrinter;
+  ProcessService* processes = &nullProcesses;
 
  private:
   NullMouse nullMouse;
   NullMediaControl nullMediaControl;
   NullIcons nullIcons;
+  NullPrinter nullPrinter;
+  NullProcesses nullProcesses;
 };
 
 }  // namespace ludora
