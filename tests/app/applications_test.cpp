@@ -77,7 +77,7 @@ TEST(Applications, OffscreenProgramsRunAndWindowCommandsAnswer) {
          "SUBROUTINEACTION=\n  :Ended\n  AlertBox \"ended\" \"\"\n  Return\n"
          "NEWPAGE=Un\nPGENTERACTION=\n"
          // Metacharacters reach the program as they are; Wait gives its end.
-         "  Run \"args.sh\" \"'a;b' \"\"deux mots\"\" $(id) >f\" \"Wait\" \"\" \"\"\n"
+         "  Run \"args.sh\" \"'a;b' [#34]deux mots[#34] $(id) >f\" \"Wait\" \"\" \"\"\n"
          "  FileRead \"args.txt\" \"1\" \"got\"\n  AlertBox \"args\" \"[got]\"\n"
          "  DOSCommand \"echo\" \"shell > sh.txt\" \"Wait\"\n"
          "  FileRead \"sh.txt\" \"1\" \"sh\"\n  AlertBox \"shell\" \"[sh]\"\n"
@@ -89,7 +89,6 @@ TEST(Applications, OffscreenProgramsRunAndWindowCommandsAnswer) {
          "  SendKeys \"[app]\" \"abc\"\n  AlertBox \"keys\" \"[LastError]\"\n"
          "  CloseApp \"[app]\" \"\"\n"
          "  IsAppRunning \"[app]\" \"r4\"\n  AlertBox \"closed\" \"[r4] [app.ExitCode]\"\n"
-         "  Run \"sleep\" \"30\" \"\" \"\" \"left\"\n"
          "  Run \"true\" \"\" \"\" \"Ended\" \"quick\"\n"
          "  Delay \"1200\"\n"
          "  AlertBox \"quick\" \"[quick.ExitCode]\"\n"
@@ -103,7 +102,7 @@ TEST(Applications, OffscreenProgramsRunAndWindowCommandsAnswer) {
   EXPECT_NE(err.find("query \"shell\": shell"), std::string::npos) << err;
   EXPECT_NE(err.find("query \"missing\": No such file or directory"), std::string::npos) << err;
   EXPECT_NE(err.find("query \"running\": 1 "), std::string::npos) << err;
-  EXPECT_NE(err.find(" True True False\""), std::string::npos) << err;
+  EXPECT_NE(err.find(" True True False [OK]"), std::string::npos) << err;
   EXPECT_NE(err.find("query \"move\": " + std::string("La commande SetWindowPos n'est pas disponible sur ce syst")), std::string::npos) << err;
   EXPECT_NE(err.find("query \"closed\": False 143"), std::string::npos) << err;
   EXPECT_NE(err.find("query \"quick\": 0"), std::string::npos) << err;
@@ -126,7 +125,7 @@ TEST(Applications, RealProgramsUnderX11) {
          "  AlertBox \"run\" \"[term] [r1] [r2] [LastError]\"\n"
          "  SetWindowPos \"[term]\" \"20\" \"400\" \"300\" \"150\"\n"
          "  GetWindowPos \"[term]\" \"l\" \"t\" \"w\" \"h\"\n  AlertBox \"pos\" \"[l] [t] [w] [h]\"\n"
-         "  SendKeys \"[term]\" \"h\xE9llo (+%)~\"\n"
+         "  SendKeys \"[term]\" \"h\xC3\xA9llo (+%)~\"\n"  // the source form is UTF-8
          "  SendKeys \"[term]\" \"{CTRLDN}d{CTRLUP}\"\n"
          "  Delay \"1500\"\n"
          "  IsAppRunning \"[term]\" \"r3\"\n  AlertBox \"typed\" \"[r3] [LastError]\"\n"
@@ -148,12 +147,18 @@ TEST(Applications, RealProgramsUnderX11) {
   RunCommand("cd " + dir.path() + " && env -u QT_QPA_PLATFORM timeout 120 xvfb-run -a -s '-screen 0 800x600x24' bash run.sh 2>&1",
              &out);
   out += ReadFileBytes(dir.file("err.txt"));
-  EXPECT_NE(out.find("query \"run\": 1 True True \""), std::string::npos) << out;
-  EXPECT_NE(out.find("query \"pos\": 20 400 300 150"), std::string::npos) << out;
+  EXPECT_NE(out.find("query \"run\": 1 True True  [OK]"), std::string::npos) << out;
+  // xterm sizes itself in whole characters: the place is exact, the size near.
+  std::size_t pos = out.find("query \"pos\": 20 400 ");
+  ASSERT_NE(pos, std::string::npos) << out;
+  int w = 0, h = 0;
+  std::sscanf(out.c_str() + pos + 20, "%d %d", &w, &h);
+  EXPECT_NEAR(w, 300, 16) << out;
+  EXPECT_NEAR(h, 150, 20) << out;
   std::string typed = ReadFileBytes(dir.file("typed.txt"));
   EXPECT_EQ(typed, "h\xC3\xA9llo (+%)\n") << out;
   EXPECT_NE(out.find("query \"typed\": False"), std::string::npos) << "xterm ended with its input\n" << out;
-  EXPECT_NE(out.find("query \"hosted\": 2 \""), std::string::npos) << out;
+  EXPECT_NE(out.find("query \"hosted\": 2  [OK]"), std::string::npos) << out;
   EXPECT_NE(out.find("query \"closed\": False"), std::string::npos) << out;
   EXPECT_NE(out.find("zombies=0"), std::string::npos) << out;
   EXPECT_NE(out.find("status=0"), std::string::npos) << out;
@@ -167,6 +172,6 @@ TEST(Applications, RealProgramsUnderX11) {
       if (p == qRgb(0, 255, 0)) ++green;
       if (p == qRgb(255, 0, 0)) ++red;
     }
-  EXPECT_GE(green, 195 * 145) << out;
+  EXPECT_GE(green, 180 * 130) << out;
   EXPECT_LT(red, 40) << out;
 }

@@ -20,11 +20,11 @@ namespace {
 bool HavePoppler() { return RunCommand("command -v pdfinfo && command -v pdftotext && command -v pdftoppm >/dev/null") == 0; }
 
 // Plays source offscreen in dir with the dialog answers; returns standard error.
-std::string Play(const TempDir& dir, const std::string& source, const std::string& answers = "") {
+std::string Play(const TempDir& dir, const std::string& source, const std::string& answers = "", int seconds = 60) {
   WriteFileBytes(dir.file("pub.pub"), BuildContainer({{"RUNTIME.PUB", 1, SourceToPublicationText(source), false}}, {}));
   RunCommand("cd " + dir.path() + " && QT_QPA_PLATFORM=offscreen LUDORA_PRINT_DIR=" + dir.file("print") +
              " LUDORA_DIALOG_ANSWERS='" + answers + "' LUDORA_REGISTRY=" + dir.file("registry") + " XDG_RUNTIME_DIR=" +
-             dir.path() + " timeout 60 " + BinaryDir() + "/bin/DEZada5 /R pub.pub 2>err.txt");
+             dir.path() + " timeout " + std::to_string(seconds) + " " + BinaryDir() + "/bin/DEZada5 /R pub.pub 2>err.txt");
   return ReadFileBytes(dir.file("err.txt"));
 }
 
@@ -108,7 +108,8 @@ TEST(Printing, PagesByNameStopAtTheFirstMissingOne) {
   std::string err = Play(dir, std::string(kHead) +
                                   "NEWPAGE=Un\nPGENTERACTION=\n  PrintPage \"Deux|Personne|Un\" \"\"\n"
                                   "  AlertBox \"after\" \"[LastError]\"\n  Exit \"\" \"\"\n"
-                                  "NEWPAGE=Deux\n");
+                                  "NEWPAGE=Deux\n",
+                         "", 8);  // the script stops at the error: the player is ended
   EXPECT_EQ(Printed(dir), (std::vector<std::string>{"Deux.pdf"})) << err;
   EXPECT_NE(err.find("Personne"), std::string::npos) << err;
   EXPECT_EQ(err.find("query \"after\""), std::string::npos) << "the script stops at the missing page\n" << err;
@@ -206,7 +207,7 @@ TEST(Printing, PrintDialogAnswersDecide) {
                          "  PrintSetup \"ok\"\n  AlertBox \"setup\" \"[ok]\"\n"
                          "  PrintPage \"Current\" \"\"\n"
                          "  Exit \"\" \"\"\n",
-                         ";2;;1");
+                         ";2;0;;0;1");  // the alert boxes take their answers too
   EXPECT_EQ(Printed(dir), (std::vector<std::string>{"Un.pdf"})) << err;
   EXPECT_NE(err.find("[dialog] print \"Current\" -> answered \"\""), std::string::npos) << err;
   EXPECT_NE(err.find("query \"setup\": True"), std::string::npos) << err;

@@ -252,7 +252,17 @@ class X11Processes : public PosixProcesses {
     int dw = outer.width - a.width, dh = outer.height - a.height;
     XMoveResizeWindow(dpy_, w, r.left, r.top, std::max(1, r.width - dw), std::max(1, r.height - dh));
     XSync(dpy_, False);
-    (void)inner;
+    // A window manager carries the request out on its own time: wait a moment for it. Some
+    // place the frame's inside where the request says: the frame's edge is moved there then.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < 40 && GetRect(w, inner); ++i) {
+        if (inner.left == r.left && inner.top == r.top && inner.width == r.width && inner.height == r.height) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (pass > 0 || (inner.left == r.left && inner.top == r.top)) break;
+      XMoveWindow(dpy_, w, 2 * r.left - inner.left, 2 * r.top - inner.top);
+      XSync(dpy_, False);
+    }
     return true;
   }
 
@@ -384,6 +394,17 @@ class X11Processes : public PosixProcesses {
       if (focus == w || IsAncestor(w, focus)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
+    // Keys the keyboard map lacks (accented letters on a plain layout) get a spare key code
+    // of their own first, kept for later: programs then read them as any other key.
+    bool remapped = false;
+    for (const KeyAction& k : keys) {
+      KeySym sym = XStringToKeysym(KeysymName(k.key).c_str());
+      if (sym != NoSymbol && XKeysymToKeycode(dpy_, sym) == 0) remapped |= BindSpareKeycode(sym);
+    }
+    if (remapped) {
+      XSync(dpy_, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     for (const KeyAction& k : keys) {
       std::string name = KeysymName(k.key);
       if (name.empty() || XStringToKeysym(name.c_str()) == NoSymbol) {
@@ -415,6 +436,24 @@ class X11Processes : public PosixProcesses {
       return n ? n : std::string();
     }
     return key;
+  }
+
+  bool BindSpareKeycode(KeySym sym) {
+    int low = 0, high = 0, per = 0;
+    XDisplayKeycodes(dpy_, &low, &high);
+    KeySym* map = XGetKeyboardMapping(dpy_, static_cast<KeyCode>(low), high - low + 1, &per);
+    if (!map) return false;
+    int spare = 0;
+    for (int code = high; code >= low && !spare; --code) {
+      bool empty = true;
+      for (int j = 0; j < per && empty; ++j) empty = map[(code - low) * per + j] == NoSymbol;
+      if (empty) spare = code;
+    }
+    XFree(map);
+    if (!spare) return false;
+    KeySym both[2] = {sym, sym};
+    XChangeKeyboardMapping(dpy_, spare, 2, both, 1);
+    return true;
   }
 
   bool Valid(WindowId w) {
