@@ -142,12 +142,15 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
   CommandTable& table = f->engine().commands();
   for (const auto& row : table.builtins().commands) {
     // The areas the player carries out today: navigation, the engine's own, the object kinds'
-    // commands of the kinds built so far, and the listed dialog and application commands.
+    // commands of the kinds built so far, programs, printing, the publication's windows, and the
+    // listed dialog commands.
     bool built = row->area == CommandArea::Navigation || row->area == CommandArea::Flow ||
                  row->area == CommandArea::Variables || row->area == CommandArea::Strings ||
                  row->area == CommandArea::Dates || row->area == CommandArea::Files ||
-                 row->area == CommandArea::Registry || row->area == CommandArea::System;
-    for (const char* name : {"AlertBox", "MessageBox", "InputBox", "Exit", "RunLudora", "TimerStart", "TimerStop"})
+                 row->area == CommandArea::Registry || row->area == CommandArea::System ||
+                 row->area == CommandArea::Applications || row->area == CommandArea::Printing ||
+                 row->area == CommandArea::Windows;
+    for (const char* name : {"AlertBox", "MessageBox", "InputBox", "Exit", "TimerStart", "TimerStop"})
       built = built || row->name == name;
     EXPECT_EQ(static_cast<bool>(row->handler), built) << row->name;
   }

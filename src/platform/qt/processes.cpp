@@ -39,7 +39,8 @@ std::string BaseNameNoExe(std::string name) {
   return name;
 }
 
-class PosixProcesses : public ProcessService {
+// Processes only: the window calls answer as the double does (no window system).
+class PosixProcesses : public NullProcesses {
  public:
   PosixProcesses() {
     // Programs nobody asks about any more are collected here, so that none stays a zombie.
@@ -141,28 +142,6 @@ class PosixProcesses : public ProcessService {
     }
     closedir(dir);
     return found;
-  }
-
-  bool HasWindows() override { return false; }
-  WindowId MainWindow(long long) override { return 0; }
-  WindowId WindowByTitle(const std::string&) override { return 0; }
-  long long WindowPid(WindowId) override { return 0; }
-  bool GetRect(WindowId, WindowRect&) override { return false; }
-  bool SetRect(WindowId, const WindowRect&) override { return false; }
-  bool WorkArea(WindowRect&) override { return false; }
-  bool SetShowState(WindowId, int) override { return false; }
-  bool Raise(WindowId, bool) override { return false; }
-  bool Lower(WindowId) override { return false; }
-  bool SetEnabled(WindowId, bool) override { return false; }
-  bool RequestClose(WindowId) override { return false; }
-  bool Reparent(WindowId, WindowId, const WindowRect&) override { return false; }
-  bool TypeKeys(WindowId, const std::vector<KeyAction>&, std::string& error) override {
-    error = "no X11 display";
-    return false;
-  }
-  bool DropFiles(WindowId, const std::vector<std::string>&, std::string& error) override {
-    error = "no X11 display";
-    return false;
   }
 
  protected:
