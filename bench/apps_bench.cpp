@@ -49,7 +49,7 @@ void BM_PrintTextPerPage(benchmark::State& state) {
     std::string error;
     if (!PrintText(printer, Text(), "rapport", "Page &p / &n", "&f", 1, error)) state.SkipWithError(error.c_str());
   }
-  state.counters["per_page_us"] =
+  state.counters["per_page"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kPages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   QDir(QString::fromStdString(Folder())).removeRecursively();
   QDir().mkpath(QString::fromStdString(Folder()));
@@ -66,7 +66,7 @@ void BM_QTextDocumentPrintBaseline(benchmark::State& state) {
     printer.setOutputFileName(QString::fromStdString(Folder() + "/baseline.pdf"));
     doc.print(&printer);
   }
-  state.counters["per_page_us"] =
+  state.counters["per_page"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kPages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_QTextDocumentPrintBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
