@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -405,6 +407,23 @@ std::optional<std::string> ShowFolderBox(const std::string& title, const std::st
   if (!folder.empty()) d.setDirectory(NativeQ(folder));
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
   return FromNativeQ(d.selectedFiles().first());
+}
+
+bool ShowPrintDialog(QPrinter& printer, const std::string& what, int& copies, QWidget* parent) {
+  printer.setCopyCount(1);
+  printer.setCollateCopies(false);
+  if (DialogAnswers::Unattended()) {
+    std::string a = DialogAnswers::Next();
+    DialogAnswers::Log("print \"" + what + "\"", a);
+    if (a.empty()) return false;
+    copies = std::max(1, std::atoi(a.c_str()));
+    return true;
+  }
+  QPrintDialog dialog(&printer, parent ? parent : QApplication::activeWindow());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  copies = std::max(1, printer.copyCount());
+  QCoreApplication::processEvents();  // what the dialog left pending
+  return true;
 }
 
 }  // namespace ludora

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
 
 namespace ludora {
@@ -128,5 +129,9 @@ std::optional<std::string> ShowFileSaveBox(const std::string& title, const std::
                                            const std::string& defaultName, QWidget* parent);
 // Folder: starts at start (a trailing separator removed); the reader may make new folders.
 std::optional<std::string> ShowFolderBox(const std::string& title, const std::string& start, QWidget* parent);
+// The print dialog for printer, copies 1 and collation off; true when confirmed, with the copies
+// chosen. Unattended, an answer confirms with that many copies (at least 1) and an empty one
+// cancels; what names the document in the log line.
+bool ShowPrintDialog(QPrinter& printer, const std::string& what, int& copies, QWidget* parent = nullptr);
 
 }  // namespace ludora

@@ -158,6 +158,17 @@ void PageNavigator::SyncMasterPage(int index) {
   }
 }
 
+bool PageNavigator::DrawPage(int index, const std::function<void(TLudoraBackground&)>& draw) {
+  if (!pages_.IsValidPage(index)) return false;
+  TLudoraBackground* page = Built(index);
+  if (!page) return false;
+  int shown = shownPage();
+  if (index != shown) SyncMasterPage(index);
+  draw(*page);
+  if (index != shown) SyncMasterPage(shown);
+  return true;
+}
+
 void PageNavigator::ChangePage(int target, bool runScripts) {
   bool valid = pages_.IsValidPage(target);
   ScriptEngine& engine = window_.engine();

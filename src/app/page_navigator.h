@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ class PageNavigator {
   // The first page, from the master page on, that holds an object called name (without regard to
   // case), or -1. Pages not built yet are searched in the publication's description.
   int FindPageOfObject(std::string_view name);
+
+  // Gives draw the surface of page index as it would show (its objects built, the master page
+  // lying on it when it shows it), then puts the master page back for the page shown. False
+  // for an index that is no page.
+  bool DrawPage(int index, const std::function<void(TLudoraBackground& page)>& draw);
 
   // The start page, selected before the window shows (no scripts run).
   void SelectStartPage(int index);

@@ -21,6 +21,8 @@
 #include "app/commands/navigation.h"
 #include "app/commands/objects.h"
 #include "app/commands/popups.h"
+#include "app/commands/printing.h"
+#include "app/commands/windows.h"
 #include "app/container_services.h"
 #include "app/escape_key.h"
 #include "app/input_router.h"
@@ -50,6 +52,8 @@
 #include "platform/qt/qt_icons.h"
 #include "platform/qt/x11_mouse.h"
 #include "platform/qt/smtp_client.h"
+#include "platform/qt/printer.h"
+#include "platform/qt/processes.h"
 #include "script/actioneval.h"
 #include "startup/start_sequence.h"
 
@@ -103,6 +107,13 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   mail_ = std::make_unique<QtSmtpMail>();
   engine_->services().http = http_.get();
   engine_->services().mail = mail_.get();
+  printer_ = std::make_unique<QtPrinter>(
+      [this](QPrinter& printer, const std::string& what, int& copies) { return ShowPrintDialog(printer, what, copies, this); });
+  engine_->services().printer = printer_.get();
+  processes_ = CreateProcessService();
+  engine_->services().processes = processes_.get();
+  customWindows_ = std::make_unique<CustomWindows>(*this);
+  lookup_->findInCustomWindows = [this](std::string_view name) { return customWindows_->FindObject(name); };
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
     variables_->SetReceivedCommandLine(text);
@@ -128,6 +139,9 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
 }
 
 TWorkForm::~TWorkForm() {
+  // The publication's windows go first: they give back the objects they borrowed.
+  while (!customWindows_->windows().empty()) delete customWindows_->windows().back();
+  CloseApplications(*this);
   input_.reset();
   plugins_.reset();
   if (container_.isOpen()) container_.CloseContainer(true);
@@ -142,6 +156,8 @@ void TWorkForm::BindCommands() {
   RegisterApplicationCommands(table, *this);
   RegisterObjectCommands(table, *this);  // before the kinds, which take their own commands over
   RegisterInternetCommands(table, *this);
+  RegisterPrintingCommands(table, *this);
+  RegisterWindowCommands(table, *this);
   RegisterKindCommands(table, *lookup_);
   RegisterMoverCommands(table, *lookup_);
 }
@@ -607,6 +623,9 @@ void TWorkForm::changeEvent(QEvent* e) {
     else if (!isMinimized() && wasMinimized) NotifyPlugins(8, 0);
   }
   if (e->type() == QEvent::WindowStateChange && tray_ && isMinimized()) hide();  // into the tray
+  if (e->type() == QEvent::WindowStateChange &&
+      bool(static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) != isMinimized())
+    customWindows_->MainMinimized(isMinimized());  // the publication's windows follow
   QMainWindow::changeEvent(e);
 }
 
@@ -735,6 +754,8 @@ void TWorkForm::FinishClose() {
   for (TLudoraBackground* bg : navigator_->backgrounds()) BroadcastToPage(bg, OM_HOSTNOTIFY, kHostClosing, false);
   NotifyPlugins(2, 0);
   SavePlacement(*this, pub_.settings);
+  CloseApplications(*this);
+  if (!replacing_ || (chainOptions_ & 4)) customWindows_->CloseAll();
   input_->StopIdleTimer();
   variables_->StopClock();
   navigator_->StopSlideShow();

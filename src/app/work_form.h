@@ -28,6 +28,7 @@ class QMenu;
 
 namespace ludora {
 
+class CustomWindows;
 class EscapeWatch;
 class IconService;
 class MouseService;
@@ -37,6 +38,8 @@ class InstanceServer;
 class ObjectCommands;
 class WindowObjectLookup;
 class PageNavigator;
+class PrinterService;
+class ProcessService;
 class TLDPageList;
 class WindowVariables;
 
@@ -72,6 +75,9 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
 
   // --- Parts.
   PageNavigator& navigator() { return *navigator_; }
+  ObjectLookup& objectLookup() { return *lookup_; }
+  // The image, text and custom windows the publication opened.
+  CustomWindows& customWindows() { return *customWindows_; }
   TLDPageList* pageList() const { return pageList_; }
   QMenu* trayMenu() const { return trayMenu_; }
   WindowObjectLookup& objectLookup() { return *lookup_; }
@@ -207,6 +213,9 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<WindowObjectLookup> lookup_;
   std::unique_ptr<ObjectCommands> objectCommands_;
   std::unique_ptr<FormPlugins> plugins_;
+  std::unique_ptr<PrinterService> printer_;
+  std::unique_ptr<ProcessService> processes_;
+  std::unique_ptr<CustomWindows> customWindows_;
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QElapsedTimer escapeClock_;

@@ -152,8 +152,10 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
                  row->area == CommandArea::Dialogs || row->area == CommandArea::PopUps ||
                  row->area == CommandArea::Functions ||
                  (row->area == CommandArea::Internet && row->name != "InternetLink") ||
-                 row->area == CommandArea::Mover;
-    for (const char* name : {"RunLudora", "TimerStart", "TimerStop"})
+                 row->area == CommandArea::Mover ||
+                 row->area == CommandArea::Applications || row->area == CommandArea::Printing ||
+                 row->area == CommandArea::Windows;
+    for (const char* name : {"TimerStart", "TimerStop"})
       built = built || row->name == name;
     EXPECT_EQ(static_cast<bool>(row->handler), built) << row->name;
   }

@@ -9,6 +9,8 @@
 #include "platform/services/media_control.h"
 #include "platform/services/mouse.h"
 #include "platform/services/script_languages.h"
+#include "platform/services/printer.h"
+#include "platform/services/processes.h"
 
 namespace ludora {
 
@@ -23,6 +25,8 @@ struct Services {
   ScriptLanguageService* scriptLanguages = &nullScriptLanguages;
   HttpService* http = &nullHttp;
   MailService* mail = &nullMail;
+  PrinterService* printer = &nullPrinter;
+  ProcessService* processes = &nullProcesses;
 
  private:
   NullMouse nullMouse;
@@ -31,6 +35,8 @@ struct Services {
   NullScriptLanguages nullScriptLanguages;
   NullHttp nullHttp;
   NullMail nullMail;
+  NullPrinter nullPrinter;
+  NullProcesses nullProcesses;
 };
 
 }  // namespace ludora
