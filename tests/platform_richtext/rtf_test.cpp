@@ -124,11 +124,12 @@ TEST(RtfReader, BadInputIsReadAsFarAsPossible) {
   Document t = ReadRtf(R"({\rtf1 {\b bold text \par more {\i it)");
   EXPECT_EQ(Plain(t), "bold text \nmore it");
   EXPECT_TRUE(t.truncated);
-  // 100,000 nested groups: read flat beyond the limit
-  std::string deep = "{\\rtf1 " + std::string(100000, '{') + "deep" + std::string(50000, '}');
+  // 100,000 nested groups: what lies beyond the limit is skipped, what follows them is read
+  std::string deep = "{\\rtf1 a" + std::string(100000, '{') + "deep" + std::string(100000, '}') + "b}";
   Document dd = ReadRtf(deep);
   EXPECT_TRUE(dd.tooDeep);
-  EXPECT_EQ(Plain(dd), "deep");
+  EXPECT_FALSE(dd.truncated);
+  EXPECT_EQ(Plain(dd), "ab");
   // huge numbers are clamped, junk picture data and unknown words skipped
   Document h = ReadRtf(R"({\rtf1\fs99999999999999 big\fs-5 small\zork77 {\pict\pngblip xyz!}end})");
   ASSERT_EQ(h.paragraphs[0].items.size(), 2u);

@@ -2,9 +2,6 @@
 
 namespace ludora {
 
-TBaseArticle::TBaseArticle(QWidget* parent, int type) : TLudoraObj(parent, type) {}
-TLudoraArticle::TLudoraArticle(QWidget* parent) : TBaseArticle(parent, 2) {}
-TLudoraLinkedArticle::TLudoraLinkedArticle(QWidget* parent) : TBaseArticle(parent, 24) {}
 TLudoraEditField::TLudoraEditField(QWidget* parent) : TLudoraObj(parent, 9) {}
 TLudoraListBox::TLudoraListBox(QWidget* parent) : TLudoraObj(parent, 10) {}
 TLudoraComboBox::TLudoraComboBox(QWidget* parent) : TLudoraObj(parent, 11) {}

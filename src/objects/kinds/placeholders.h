@@ -1,5 +1,5 @@
-// The kinds whose own behaviour is not built yet (article, edit field, list box, combo box, web
-// browser, track bar, media player, animator, Flash movie, linked article): they keep the common
+// The kinds whose own behaviour is not built yet (edit field, list box, combo box, web browser,
+// track bar, media player, animator, Flash movie): they keep the common
 // state of every object and paint its outline and fill. Each gets its own file pair in kinds/
 // when it is built.
 #pragma once
@@ -8,21 +8,6 @@
 
 namespace ludora {
 
-class TBaseArticle : public TLudoraObj {
-  Q_OBJECT
- public:
-  TBaseArticle(QWidget* parent, int type);
-};
-class TLudoraArticle : public TBaseArticle {
-  Q_OBJECT
- public:
-  explicit TLudoraArticle(QWidget* parent);
-};
-class TLudoraLinkedArticle : public TBaseArticle {
-  Q_OBJECT
- public:
-  explicit TLudoraLinkedArticle(QWidget* parent);
-};
 class TLudoraEditField : public TLudoraObj {
   Q_OBJECT
  public:

@@ -98,7 +98,7 @@ std::u16string DecodeCp1252(int codepage, std::string_view bytes);
 
 struct ReadOptions {
   Decoder decoder = DecodeCp1252;
-  std::size_t maxDepth = 512;                       // deeper groups are read flat
+  std::size_t maxDepth = 512;                       // deeper groups are skipped
   std::size_t maxPictureBytes = 32u * 1024 * 1024;  // one picture
   std::size_t maxTotalPictureBytes = 128u * 1024 * 1024;
 };

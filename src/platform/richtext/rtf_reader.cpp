@@ -1,6 +1,6 @@
 // The RTF reader: one pass over the bytes with a stack of group states. Destinations it does
 // not show (style sheet, information, headers, every unknown "\*" destination...) are skipped;
-// groups deeper than the limit are read flat so that memory stays bounded.
+// so are groups deeper than the limit (only counted), so that memory stays bounded.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -89,6 +89,9 @@ class Reader {
   }
 
   Document Run() {
+    // white space (and a byte-order mark) before the document's group is not text
+    std::size_t start = in_.find('{');
+    if (start != std::string_view::npos && LooksLikeRtf(in_)) pos_ = start;
     while (pos_ < in_.size()) {
       char c = in_[pos_++];
       switch (c) {
@@ -107,6 +110,7 @@ class Reader {
     last.fmt = Top().para;
     if (last.items.empty() && doc_.paragraphs.size() > 1 && !sawText_) doc_.paragraphs.pop_back();
     ResolveHiddenLinks();
+    MergeEmptyCellEnds();
     if (doc_.colors.empty()) doc_.colors.push_back(Color{0, 0, 0, true});
     return std::move(doc_);
   }
@@ -173,6 +177,7 @@ class Reader {
 
   // --- text
   void Byte(unsigned char c) {
+    if (flat_ > 0) return;  // groups beyond the depth limit are skipped
     if (skip_ > 0) {
       --skip_;
       return;
@@ -359,6 +364,7 @@ class Reader {
   }
 
   void Word(std::string_view w, bool hasParam, long long param) {
+    if (flat_ > 0) return;
     State& s = Top();
     bool wasFresh = s.fresh;
     s.fresh = false;
@@ -597,6 +603,22 @@ class Reader {
     }
     f.isLink = true;
     f.link = AnsiToUtf16(local ? ":" + target : target);
+  }
+
+  // "text\par\cell": the cell's last paragraph is the one with text, not an empty one after it.
+  void MergeEmptyCellEnds() {
+    auto& ps = doc_.paragraphs;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+      if (out > 0 && ps[i].cellEnd && ps[i].items.empty() && ps[out - 1].fmt.inTable && !ps[out - 1].cellEnd &&
+          !ps[out - 1].rowEnd) {
+        ps[out - 1].cellEnd = true;
+        continue;
+      }
+      if (out != i) ps[out] = std::move(ps[i]);
+      ++out;
+    }
+    ps.resize(out);
   }
 
   // "{\uldb text}{\v target}": the hidden run after double-underlined text is the link target.

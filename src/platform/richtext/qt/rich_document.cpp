@@ -137,7 +137,7 @@ class Builder {
     bool first = true;
     for (std::size_t i = 0; i < ps.size(); ++i) {
       if (ps[i].fmt.inTable || ps[i].cellEnd || ps[i].rowEnd) {
-        i = Table(i, first) - 1;
+        i = Table(i) - 1;
         first = false;
         continue;
       }
@@ -199,7 +199,7 @@ class Builder {
   }
 
   // The table starting at paragraph i; returns the index after it.
-  std::size_t Table(std::size_t i, bool first) {
+  std::size_t Table(std::size_t i) {
     const auto& ps = m_.paragraphs;
     std::vector<std::vector<std::vector<std::size_t>>> rows;  // rows of cells of paragraphs
     std::vector<std::vector<std::size_t>> row;
@@ -551,7 +551,7 @@ std::vector<LinkInfo> Links(const QTextDocument* doc) {
   int lastEnd = -1;
   ForEachFragment(doc, [&](const QTextBlock&, const QTextFragment& frag) {
     QTextCharFormat f = frag.charFormat();
-    if (!f.isAnchor() || f.anchorHref().isEmpty() && frag.text().isEmpty()) {
+    if (!f.isAnchor()) {
       lastEnd = -1;
       return;
     }
