@@ -8,12 +8,12 @@
 #include <QPointer>
 
 #include "objects/base/ludora_obj.h"
+#include "platform/richtext/qt/rich_view.h"
 
 class QTextDocument;
 
 namespace ludora {
 
-class TRichView;
 class CommandTable;
 class ObjectLookup;
 

@@ -17,6 +17,7 @@ TRichView::TRichView(QWidget* parent) : QTextEdit(parent) {
   setFrameShape(QFrame::NoFrame);
   setUndoRedoEnabled(false);
   setAcceptRichText(false);
+  setCursorWidth(0);  // read-only: no caret
   document()->setDocumentMargin(0);
   richtext::Prepare(document());
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -47,6 +48,8 @@ void TRichView::SetLeftOffset(int px) {
 
 void TRichView::DocumentReloaded() {
   richtext::Prepare(document());
+  // the view's own cursor stays at the start (a load must not scroll to where it ended)
+  setTextCursor(QTextCursor(document()));
   QTextFrameFormat ff = document()->rootFrame()->frameFormat();
   if (ff.leftMargin() != leftOffset_) {
     ff.setLeftMargin(leftOffset_);
