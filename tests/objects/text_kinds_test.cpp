@@ -48,6 +48,7 @@ class ArticleTest : public ::testing::Test {
 
 TEST_F(ArticleTest, ViewLivesWhileThePageIsShownAndKeepsItsScroll) {
   PageFixture f("OBJECTTYPE=2\nNAME=A\nX=0\nY=0\nW=180\nH=100\nFILENAME=" + File() + "\n");
+  f.bg->show();
   auto* a = f.Obj<TLudoraArticle>("A");
   ASSERT_TRUE(a);
   EXPECT_FALSE(a->View());
