@@ -133,6 +133,14 @@ class Builder {
   Builder(QTextDocument* doc, const rtf::Document& m) : doc_(doc), m_(m), c_(doc) {}
 
   void Run() {
+    // one edit block: the layout runs once at the end, not after every insertion
+    c_.beginEditBlock();
+    BuildAll();
+    c_.endEditBlock();
+  }
+
+ private:
+  void BuildAll() {
     const auto& ps = m_.paragraphs;
     bool first = true;
     for (std::size_t i = 0; i < ps.size(); ++i) {
@@ -147,7 +155,6 @@ class Builder {
     }
   }
 
- private:
   void NewBlock(const rtf::Paragraph& p, bool first) {
     if (first || afterTable_) c_.setBlockFormat(BlockFormatOf(p.fmt));
     else c_.insertBlock(BlockFormatOf(p.fmt));
