@@ -147,7 +147,8 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
                  row->area == CommandArea::Variables || row->area == CommandArea::Strings ||
                  row->area == CommandArea::Dates || row->area == CommandArea::Files ||
                  row->area == CommandArea::Registry || row->area == CommandArea::System;
-    for (const char* name : {"AlertBox", "MessageBox", "InputBox", "Exit", "RunLudora", "TimerStart", "TimerStop"})
+    for (const char* name : {"AlertBox", "MessageBox", "InputBox", "Exit", "RunLudora", "TimerStart", "TimerStop",
+                             "ArticleJumpTo"})
       built = built || row->name == name;
     EXPECT_EQ(static_cast<bool>(row->handler), built) << row->name;
   }
