@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "object_fixture.h"
+#include "objects/kinds/article.h"
 #include "objects/kinds/container.h"
 #include "objects/kinds/ellipse.h"
 #include "objects/kinds/group.h"

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "objects/kinds/article.h"
 #include "objects/kinds/check_box.h"
 #include "objects/kinds/combo_box.h"
 #include "objects/kinds/container.h"
@@ -40,7 +41,7 @@ bool BoundToVariable(const ObjectDesc& d) { return !d.Text("VarName").empty(); }
 namespace t = objtype;
 
 constexpr ObjectKind kKinds[] = {
-    {t::kArticle, New<TLudoraArticle>, nullptr, nullptr},
+    {t::kArticle, New<TLudoraArticle>, RegisterArticleCommands, nullptr},
     {t::kPushButton, New<TLudoraPushBtn>, nullptr, nullptr},
     {t::kPicture, New<TLudoraPicture>, nullptr, nullptr},
     {t::kRect, New<TLudoraRect>, nullptr, nullptr},

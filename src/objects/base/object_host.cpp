@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QThread>
 
@@ -21,6 +22,16 @@ QCursor ObjectHost::ObjectCursor(int id) {
 std::shared_ptr<const Picture> ObjectHost::LoadPicture(const std::string& fileName) {
   if (fileName.empty()) return nullptr;
   return SharedPictureCache().LoadByName(fileName);
+}
+
+bool ObjectHost::ReadPublicationFile(const std::string& fileName, std::string& bytes) {
+  const std::string path = SharedPictureCache().FindByName(fileName);
+  if (path.empty()) return false;
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly) || f.size() > 64LL * 1024 * 1024) return false;
+  QByteArray data = f.readAll();
+  bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+  return true;
 }
 
 void ObjectHost::MovePageObject(TLudoraObj* obj, int x, int y) {

@@ -96,6 +96,9 @@ class ObjectHost {
   // A picture by its publication file name (variables already substituted): resolved and
   // decoded through the shared picture cache. Null when it cannot be found or decoded.
   virtual std::shared_ptr<const Picture> LoadPicture(const std::string& fileName);
+  // The content of a file the publication names (articles' text files), resolved as pictures
+  // are; false when there is none or it is larger than 64 MB.
+  virtual bool ReadPublicationFile(const std::string& fileName, std::string& bytes);
 
   // The window's object operations: move (repainting without flicker), hide and show.
   virtual void MovePageObject(TLudoraObj* obj, int x, int y);

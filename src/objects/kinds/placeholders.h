@@ -1,27 +1,12 @@
-// The kinds whose own behaviour is not built yet (article, web browser, media player, animator,
-// Flash movie, linked article): they keep the common state of every object and paint its
-// outline and fill. Each gets its own file pair in kinds/ when it is built.
+// The kinds whose own behaviour is not built yet (web browser, media player, animator, Flash
+// movie): they keep the common state of every object and paint its outline and fill. Each gets
+// its own file pair in kinds/ when it is built.
 #pragma once
 
 #include "objects/base/ludora_obj.h"
 
 namespace ludora {
 
-class TBaseArticle : public TLudoraObj {
-  Q_OBJECT
- public:
-  TBaseArticle(QWidget* parent, int type);
-};
-class TLudoraArticle : public TBaseArticle {
-  Q_OBJECT
- public:
-  explicit TLudoraArticle(QWidget* parent);
-};
-class TLudoraLinkedArticle : public TBaseArticle {
-  Q_OBJECT
- public:
-  explicit TLudoraLinkedArticle(QWidget* parent);
-};
 class TLudoraWebBrowser : public TLudoraObj {
   Q_OBJECT
  public:

@@ -59,6 +59,13 @@ std::shared_ptr<const Picture> PictureCache::LoadByName(const std::string& fileN
   return Load(*real);
 }
 
+std::string PictureCache::FindByName(const std::string& fileName) const {
+  if (fileName.empty()) return {};
+  const std::string path = resolve_ ? resolve_(fileName) : fileName;
+  if (path.empty()) return {};
+  return FindPathNoCase(ToNativePath(path)).value_or(std::string());
+}
+
 PictureCache& SharedPictureCache() {
   static PictureCache cache;
   return cache;

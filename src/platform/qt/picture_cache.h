@@ -38,6 +38,9 @@ class PictureCache {
   // demand, then the publication folder); by default a name is a path on disk.
   using Resolver = std::function<std::string(const std::string& fileName)>;
   void SetResolver(Resolver resolve) { resolve_ = std::move(resolve); }
+  // The real path (native) of a file named by the publication, or empty (also used for the
+  // text files that articles show).
+  std::string FindByName(const std::string& fileName) const;
 
   // A picture named by the publication (cp1252), through the resolver; the path is then matched
   // on disk without regard to case, so names that differ only in case share one entry.
