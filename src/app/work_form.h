@@ -75,7 +75,6 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
 
   // --- Parts.
   PageNavigator& navigator() { return *navigator_; }
-  ObjectLookup& objectLookup() { return *lookup_; }
   // The image, text and custom windows the publication opened.
   CustomWindows& customWindows() { return *customWindows_; }
   TLDPageList* pageList() const { return pageList_; }
