@@ -16,6 +16,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "app/object_lookup.h"
 #include "app/work_form.h"
 #include "objects/base/kind_commands.h"
 #include "objects/base/ludora_obj.h"

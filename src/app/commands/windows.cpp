@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "app/page_navigator.h"
+#include "app/object_lookup.h"
 #include "app/work_form.h"
 #include "objects/base/kind_commands.h"
 #include "objects/base/ludora_obj.h"
