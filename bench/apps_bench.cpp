@@ -17,6 +17,8 @@
 #include "platform/qt/printer.h"
 #include "platform/qt/processes.h"
 
+#include "qt_bench_main.h"
+
 using namespace ludora;
 
 namespace {
@@ -113,11 +115,4 @@ BENCHMARK(BM_KillZeroBaseline);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

@@ -26,6 +26,8 @@
 #include "script/host.h"
 #include "script/vars.h"
 
+#include "qt_bench_main.h"
+
 using namespace ludora;
 
 namespace {
@@ -194,11 +196,4 @@ BENCHMARK(BM_TwentyMoversPerFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

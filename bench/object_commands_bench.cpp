@@ -19,6 +19,8 @@
 #include "startup/command_line.h"
 #include "startup/container_writer.h"
 
+#include "qt_bench_main.h"
+
 using namespace ludora;
 
 namespace {
@@ -98,11 +100,4 @@ BENCHMARK(BM_MoveObjectAnimation)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

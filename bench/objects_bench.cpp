@@ -20,6 +20,8 @@
 #include "script/engine.h"
 #include "script/host.h"
 
+#include "qt_bench_main.h"
+
 using namespace ludora;
 
 namespace {
@@ -157,11 +159,4 @@ BENCHMARK(BM_BuildSecondPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

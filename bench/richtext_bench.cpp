@@ -16,6 +16,8 @@
 #include "platform/richtext/qt/rich_document.h"
 #include "platform/richtext/rtf_model.h"
 
+#include "qt_bench_main.h"
+
 using namespace ludora;
 
 namespace {
@@ -120,11 +122,4 @@ BENCHMARK(BM_ChainOf10Boxes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
