@@ -16,6 +16,7 @@
 
 #include "app/commands/applications.h"
 #include "app/commands/dialogs.h"
+#include "app/commands/media.h"
 #include "app/commands/navigation.h"
 #include "app/commands/objects.h"
 #include "app/container_services.h"
@@ -39,6 +40,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/system_folders.h"
 #include "platform/qt/cursors.h"
+#include "platform/qt/media.h"
 #include "platform/qt/picture.h"
 #include "platform/qt/picture_cache.h"
 #include "script/actioneval.h"
@@ -85,6 +87,12 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   escapeWatch_ = std::make_unique<EscapeWatch>();
   lookup_ = std::make_unique<WindowObjectLookup>(*navigator_);
   objectCommands_ = std::make_unique<ObjectCommands>(*this);
+  mediaService_ = std::make_unique<QtMediaControl>(pageList_);
+  mediaService_->resolveFile = [this](const std::string& name) {
+    return ToNativePath(FileExistsNative(ToNativePath(name)) ? name : ResolvedImage(name));
+  };
+  engine_->services().mediaControl = mediaService_.get();
+  media_ = std::make_unique<MediaList>(*this, *mediaService_);
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
     variables_->SetReceivedCommandLine(text);
@@ -121,6 +129,7 @@ void TWorkForm::BindCommands() {
   RegisterDialogCommands(table, *this);
   RegisterApplicationCommands(table, *this);
   RegisterObjectCommands(table, *this);  // before the kinds, which take their own commands over
+  RegisterMediaCommands(table, *media_, *mediaService_, *this);
   RegisterKindCommands(table, *lookup_);
 }
 
@@ -664,6 +673,7 @@ void TWorkForm::FinishClose() {
   input_->StopIdleTimer();
   variables_->StopClock();
   navigator_->StopSlideShow();
+  media_->CloseAll();
   if (tray_) tray_->hide();
   container_.CloseContainer(true);
 }

@@ -29,6 +29,8 @@ namespace ludora {
 
 class EscapeWatch;
 class InputRouter;
+class MediaList;
+class QtMediaControl;
 class InstanceServer;
 class ObjectCommands;
 class WindowObjectLookup;
@@ -181,6 +183,8 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<WindowVariables> variables_;
   std::unique_ptr<WindowObjectLookup> lookup_;
   std::unique_ptr<ObjectCommands> objectCommands_;
+  std::unique_ptr<QtMediaControl> mediaService_;
+  std::unique_ptr<MediaList> media_;  // before the service goes
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QElapsedTimer escapeClock_;
