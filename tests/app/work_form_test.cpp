@@ -143,12 +143,13 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
   for (const auto& row : table.builtins().commands) {
     // The areas the player carries out today: navigation, the engine's own, the object and
     // menu commands, every kind command (those of kinds not built yet find their object and do
-    // nothing), and the listed dialog and application commands.
+    // nothing), the media commands but cartoons, and the listed dialog and application commands.
     bool built = row->area == CommandArea::Navigation || row->area == CommandArea::Flow ||
                  row->area == CommandArea::Objects || row->area == CommandArea::Kinds ||
                  row->area == CommandArea::Variables || row->area == CommandArea::Strings ||
                  row->area == CommandArea::Dates || row->area == CommandArea::Files ||
-                 row->area == CommandArea::Registry || row->area == CommandArea::System;
+                 row->area == CommandArea::Registry || row->area == CommandArea::System ||
+                 (row->area == CommandArea::Media && row->name != std::string_view("PlayCartoonFile"));
     for (const char* name : {"AlertBox", "MessageBox", "InputBox", "Exit", "RunLudora", "TimerStart", "TimerStop"})
       built = built || row->name == name;
     EXPECT_EQ(static_cast<bool>(row->handler), built) << row->name;
