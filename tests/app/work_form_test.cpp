@@ -157,11 +157,11 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
   // A kind command finds its object on a page that is not shown; a row without a handler is
   // reported in one place.
   EXPECT_FALSE(f->navigator().IsBuilt(4));  // a page not shown yet has no widgets
-  f->engine().RunAction("TimerStart \"chrono\" \"50\"\r\nPlaySoundFile \"a.wav\" \"\"", 0, 51, 0, "");
+  f->engine().RunAction("TimerStart \"chrono\" \"50\"\r\nPlayCartoonFile \"-1\" \"-1\" \"-1\" \"-1\" \"a.car\" \"1\" \"0\" \"\"", 0, 51, 0, "");
   auto* timer = qobject_cast<TLudoraTimer*>(FindObjectByName(f->navigator().backgrounds()[4], "Chrono"));
   ASSERT_NE(timer, nullptr);
   EXPECT_TRUE(timer->Running());
-  EXPECT_EQ(f->engine().vars().GetVariableValue("LastError"), "La commande PlaySoundFile n'est pas disponible sur ce syst\xE8me.");
+  EXPECT_EQ(f->engine().vars().GetVariableValue("LastError"), "La commande PlayCartoonFile n'est pas disponible sur ce syst\xE8me.");
 }
 
 TEST_F(WorkForm, MenusAsDeepAsTheReaderKeeps) {
