@@ -18,6 +18,7 @@
 #include "app/commands/applications.h"
 #include "app/commands/dialogs.h"
 #include "app/commands/internet.h"
+#include "app/commands/media.h"
 #include "app/commands/navigation.h"
 #include "app/commands/objects.h"
 #include "app/commands/popups.h"
@@ -47,6 +48,7 @@
 #include "platform/core/system_folders.h"
 #include "platform/qt/cursors.h"
 #include "platform/qt/http_curl.h"
+#include "platform/qt/media.h"
 #include "platform/qt/picture.h"
 #include "platform/qt/picture_cache.h"
 #include "platform/qt/qt_icons.h"
@@ -114,6 +116,12 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   engine_->services().processes = processes_.get();
   customWindows_ = std::make_unique<CustomWindows>(*this);
   lookup_->findInCustomWindows = [this](std::string_view name) { return customWindows_->FindObject(name); };
+  mediaService_ = std::make_unique<QtMediaControl>(pageList_);
+  mediaService_->resolveFile = [this](const std::string& name) {
+    return ToNativePath(FileExistsNative(ToNativePath(name)) ? name : ResolvedImage(name));
+  };
+  engine_->services().mediaControl = mediaService_.get();
+  media_ = std::make_unique<MediaList>(*this, *mediaService_);
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
     variables_->SetReceivedCommandLine(text);
@@ -158,6 +166,7 @@ void TWorkForm::BindCommands() {
   RegisterInternetCommands(table, *this);
   RegisterPrintingCommands(table, *this);
   RegisterWindowCommands(table, *this);
+  RegisterMediaCommands(table, *media_, *mediaService_, *this);
   RegisterKindCommands(table, *lookup_);
   RegisterMoverCommands(table, *lookup_);
 }
@@ -759,6 +768,7 @@ void TWorkForm::FinishClose() {
   input_->StopIdleTimer();
   variables_->StopClock();
   navigator_->StopSlideShow();
+  media_->CloseAll();
   if (tray_) tray_->hide();
   container_.CloseContainer(true);
 }

@@ -34,6 +34,8 @@ class IconService;
 class MouseService;
 class FormPlugins;
 class InputRouter;
+class MediaList;
+class QtMediaControl;
 class InstanceServer;
 class ObjectCommands;
 class WindowObjectLookup;
@@ -215,6 +217,8 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<PrinterService> printer_;
   std::unique_ptr<ProcessService> processes_;
   std::unique_ptr<CustomWindows> customWindows_;
+  std::unique_ptr<QtMediaControl> mediaService_;
+  std::unique_ptr<MediaList> media_;  // before the service goes
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;
   QElapsedTimer escapeClock_;

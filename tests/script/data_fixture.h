@@ -15,7 +15,7 @@
 
 namespace ludora::test {
 
-class DataHost : public FakeHost, public MouseService, public MediaControlService, public IconService {
+class DataHost : public FakeHost, public MouseService, public NullMediaControl, public IconService {
  public:
   bool mouse = true;
   int mouseX = 0, mouseY = 0;
