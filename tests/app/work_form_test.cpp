@@ -151,7 +151,7 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
                  row->area == CommandArea::Registry || row->area == CommandArea::System ||
                  row->area == CommandArea::Dialogs || row->area == CommandArea::PopUps ||
                  row->area == CommandArea::Functions ||
-                 (row->area == CommandArea::Internet && row->name != "InternetLink") ||
+                 row->area == CommandArea::Internet ||
                  row->area == CommandArea::Mover ||
                  row->area == CommandArea::Applications || row->area == CommandArea::Printing ||
                  row->area == CommandArea::Windows ||

@@ -1,6 +1,7 @@
 #include "app/commands/internet.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <condition_variable>
 #include <fstream>
@@ -37,6 +39,7 @@ constexpr std::string_view kNoMailServer = "Aucun serveur de messagerie n'a \xE9
 constexpr std::string_view kMailHostFailed = "Connexion impossible avec l'h\xF4te de messagerie :";       // 248
 constexpr std::string_view kAccessDenied = "Acc\xE8s refus\xE9 !";                                        // 207
 constexpr std::string_view kMailCancelled = "Action 'Envoyer un e-mail' (SendMail) annul\xE9" "e.";       // 250
+constexpr std::string_view kLinkRefused = "Impossible d'ouvrir cette adresse :";
 constexpr std::string_view kFileNotFound = "Fichier introuvable !";                                       // 204
 
 bool HasOption(const std::string& options, std::string_view word) {
@@ -512,6 +515,24 @@ HttpAddress SplitHttpAddress(const std::string& address, int portVariable) {
   return a;
 }
 
+// InternetLink: the address opens in the desktop's browser (or mail program). Only web and mail
+// addresses are opened this way; an address without a scheme is taken as a web address, and any
+// other scheme is refused (a script must not start local programs or files through it).
+void InternetLink(TActionEval& e) {
+  std::string address = e.param(1);
+  while (!address.empty() && (address.front() == ' ' || address.front() == '\t')) address.erase(0, 1);
+  QUrl url = QUrl::fromUserInput(ToQString(address));
+  const QString scheme = url.scheme().toLower();
+  if (address.empty() || !url.isValid() ||
+      !(scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp")) {
+    e.vars().SetLastError(std::string(kLinkRefused) + " " + address);
+    return;
+  }
+  e.vars().SetLastError("");
+  if (DialogAnswers::Unattended()) return DialogAnswers::Log("link \"" + address + "\"", "");
+  if (!QDesktopServices::openUrl(url)) e.vars().SetLastError(std::string(kLinkRefused) + " " + address);
+}
+
 void RegisterInternetCommands(CommandTable& t, TWorkForm& w) {
   auto st = std::make_shared<InternetState>();
   t.Bind(Cmd::DownloadFile, [&w, st](TActionEval& e) { RunHttp(w, *st, e, HttpKind::Download); });
@@ -523,6 +544,7 @@ void RegisterInternetCommands(CommandTable& t, TWorkForm& w) {
   t.Bind(Cmd::ConnectToInternet, ConnectionState);  // nothing to dial: connected or not
   t.Bind(Cmd::DisconnectFromInternet, [](TActionEval& e) { e.vars().SetLastError(""); });
   t.Bind(Cmd::SendMail, [&w, st](TActionEval& e) { SendMail(w, *st, e); });
+  t.Bind(Cmd::InternetLink, InternetLink);
 }
 
 }  // namespace ludora

@@ -12,6 +12,7 @@
 #include "app/menus.h"
 #include "app/object_lookup.h"
 #include "app/page_navigator.h"
+#include "app/form_plugins.h"
 #include "app/work_form.h"
 #include "objects/base/kind_commands.h"
 #include "objects/base/page_objects.h"
@@ -254,7 +255,9 @@ void ObjectCommands::ShowHide(TLudoraObj* o, bool show, const std::string& effec
       const QImage after = Snapshot(surface, area);
       // The transition draws over the area on its own layer: the page underneath does not show
       // its repaints until the last frame is on screen.
-      PlayTransition(surface, area, nullptr, 0, speed, effect, before, after, effectHooks);
+      TransitionHooks hooks = effectHooks;
+      if (!hooks.plugins) hooks.plugins = &form_.plugins();  // effects the plug-ins offer
+      PlayTransition(surface, area, nullptr, 0, speed, effect, before, after, hooks);
     } catch (const std::exception&) {
       // The plain repaint below shows the new state.
     }
