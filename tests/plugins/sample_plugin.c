@@ -14,6 +14,7 @@
  * SAMPLE_NO_NAME (initialisation gives no name), SAMPLE_NOT_PLUGIN (no entries at all), and
  * SAMPLE_NAME to change the name. */
 #include <stdio.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -45,8 +46,7 @@ static char* Copy(const char* s) {
 EXPORT int ldInitPlugIn(void* window, char** name, char** extra1, char** extra2) {
   (void)window;
 #ifdef SAMPLE_CRASH
-  volatile int* nowhere = NULL;
-  *nowhere = 1;
+  raise(SIGSEGV); /* as a stray pointer would, without tripping the sanitizers of test builds */
 #endif
 #ifdef SAMPLE_NO_NAME
   *name = NULL;
