@@ -319,6 +319,37 @@ TEST(EditField, MultiLineTakesCrLfAndCutsAt60000) {
   EXPECT_EQ(e->Text().size(), 60000u);
 }
 
+// The selection shows only while the field has the focus; Enter in a focused multi-line field
+// makes a new line there and is not a hot key for the page's buttons.
+TEST(EditField, SelectionOnlyWhileFocusedAndEnterStaysInMultiLineFields) {
+  PageFixture f(
+      "OBJECTTYPE=9\nNAME=E\nX=0\nY=0\nW=120\nH=24\nVARNAME=Txt\n"
+      "OBJECTTYPE=9\nNAME=M\nX=0\nY=40\nW=120\nH=60\nVARNAME=Memo\nEDITMULTILINE=Yes\n"
+      "OBJECTTYPE=3\nNAME=Ok\nX=0\nY=110\nW=40\nH=20\nKEY=13\nOBJACTION=SetVar \"[Ok]\" \"1\"\n");
+  auto* e = f.Obj<TLudoraEditField>("E");
+  auto* m = f.Obj<TLudoraEditField>("M");
+  f.Broadcast(OM_INITIALIZE);
+  ASSERT_NE(e->LineEdit(), nullptr);
+  ASSERT_NE(m->Memo(), nullptr);
+  f.host.SetVar("Txt", "selection");
+  e->LineEdit()->selectAll();
+  const QPalette& pal = e->LineEdit()->palette();
+  EXPECT_EQ(pal.color(QPalette::Inactive, QPalette::Highlight), pal.color(QPalette::Inactive, QPalette::Base));
+  EXPECT_NE(pal.color(QPalette::Active, QPalette::Highlight), pal.color(QPalette::Active, QPalette::Base));
+
+  f.bg->show();
+  QApplication::setActiveWindow(f.bg.get());
+  m->Memo()->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), m->Memo());
+  EXPECT_FALSE(HandleHotKey(f.bg.get(), 13));
+  e->LineEdit()->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(HandleHotKey(f.bg.get(), 13));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.host.Var("Ok"), "1");
+}
+
 TEST(EditField, MasksInTheMaskedEditConventions) {
   struct Case {
     const char* mask;

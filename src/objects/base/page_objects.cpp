@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <functional>
 
@@ -261,6 +262,9 @@ int ShortcutFromKey(int key, Qt::KeyboardModifiers mods) {
 
 bool HandleHotKey(TLudoraBackground* background, int shortcut) {
   if (!background || shortcut == 0) return false;
+  // Enter makes a new line in a multi-line entry field that has the focus: no object takes it.
+  constexpr int kEnter = 0x0D;
+  if (shortcut == kEnter && qobject_cast<QPlainTextEdit*>(QApplication::focusWidget())) return false;
   auto offer = [shortcut](QWidget* root) {
     TLudoraObj* taker = nullptr;
     ForEachObject(root, [&](TLudoraObj* o) {

@@ -104,6 +104,7 @@ class TLudoraEditField : public TLudoraInputObj {
 
  protected:
   void LayoutInner() override;
+  bool HidesSelection() const override { return hideSelection_; }
 
  private:
   void CreateEdit();

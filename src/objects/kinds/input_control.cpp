@@ -49,6 +49,10 @@ void TLudoraInputObj::StyleInner() {
     for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button}) pal.setColor(role, fill);
     for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) pal.setColor(role, text);
   }
+  if (HidesSelection()) {
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Inactive, QPalette::Base));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Inactive, QPalette::Text));
+  }
   inner_->setPalette(pal);
   inner_->setAutoFillBackground(!useXPTheme_);
   inner_->setFont(font_);

@@ -28,6 +28,8 @@ class TLudoraInputObj : public TLudoraObj {
   void StyleInner();
   // The inner control's place in the client area (the outline left free).
   virtual void LayoutInner();
+  // The selection shows only while the inner control has the focus.
+  virtual bool HidesSelection() const { return false; }
   QRect ClientRect() const;
   void UpdateTabStop() override;
   void FontChanged() override;
