@@ -6,8 +6,11 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <cstdlib>
 
+#include "app/commands/windows.h"
 #include "app/menus.h"
 #include "app/page_navigator.h"
 #include "app/work_form.h"
@@ -196,4 +199,32 @@ TEST_F(WorkForm, MenusAsDeepAsTheReaderKeeps) {
   EXPECT_EQ(levels, kMaxBlockNesting);
   f->engine().vars().SetVariable("[Level]", "bas");
   EXPECT_EQ(deepest->text(), QString("bas"));
+}
+
+// A text window shows its file as a formatted text: RTF with its formats, caret markup for ".TXT"
+// files; without a size it takes the size of its text.
+TEST_F(WorkForm, TextWindowShowsFormattedTextSizedToIt) {
+  test::WriteFileBytes(dir_.file("cours.rtf"), "{\\rtf1\\ansi Un mot {\\b gras} ici.\\par}");
+  test::WriteFileBytes(dir_.file("notes.txt"), "^BTitre^b\r\nligne deux\r\n");
+  auto f = Open(kPages);
+  f->engine().RunAction("TextWindow \"cours\" \"0\" \"0\" \"0\" \"0\" \"" + dir_.file("cours.rtf") + "\" \"\"\r\n" +
+                            "TextWindow \"notes\" \"0\" \"0\" \"300\" \"200\" \"" + dir_.file("notes.txt") + "\" \"WORDWRAP\"",
+                        0, 51, 0, "");
+  const auto& windows = f->customWindows().windows();
+  ASSERT_EQ(windows.size(), 2u);
+  auto* rtf = windows[0]->findChild<QTextEdit*>();
+  ASSERT_NE(rtf, nullptr);
+  EXPECT_EQ(rtf->document()->toPlainText().trimmed(), QStringLiteral("Un mot gras ici."));
+  QTextCursor at(rtf->document());
+  at.setPosition(rtf->document()->toPlainText().indexOf(QStringLiteral("gras")) + 1);
+  EXPECT_TRUE(at.charFormat().fontWeight() >= QFont::Bold);
+  EXPECT_FALSE(rtf->textInteractionFlags() & Qt::TextSelectableByMouse);  // not copyable
+  // Sized to the text: wider than the words, not the whole screen.
+  const int words = QFontMetrics(rtf->font()).horizontalAdvance(QStringLiteral("Un mot gras ici."));
+  EXPECT_GE(windows[0]->width(), words);
+  EXPECT_LT(windows[0]->width(), words + 200);
+  auto* caret = windows[1]->findChild<QTextEdit*>();
+  ASSERT_NE(caret, nullptr);
+  EXPECT_TRUE(caret->document()->toPlainText().startsWith(QStringLiteral("Titre")));
+  EXPECT_EQ(windows[1]->size(), QSize(300, 200));
 }

@@ -4,12 +4,13 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,8 @@
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
 #include "platform/qt/picture.h"
+#include "platform/richtext/caret_markup.h"
+#include "platform/richtext/qt/rich_document.h"
 #include "script/actioneval.h"
 #include "script/mathparser.h"
 
@@ -293,7 +296,9 @@ void TextWindow(TWorkForm& w, TActionEval& e) {
   }
   auto* win = new TFloatingWindowForm(w, FloatingKind::Text, title, "");
   win->setWindowTitle(ToQString(title));
-  auto* edit = new QPlainTextEdit(win);
+  // A formatted text without border, white, not copyable: RTF, caret markup (".TXT") or plain
+  // text, as an article loads them.
+  auto* edit = new QTextEdit(win);
   edit->setReadOnly(true);
   edit->setFrameShape(QFrame::NoFrame);
   edit->setContextMenuPolicy(Qt::NoContextMenu);
@@ -303,23 +308,21 @@ void TextWindow(TWorkForm& w, TActionEval& e) {
   pal.setColor(QPalette::Text, Qt::black);
   edit->setPalette(pal);
   bool wrap = Has(e.param(7), "WORDWRAP");
-  edit->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  QString body = ToQString(contents);
-  body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  edit->setPlainText(body);
+  edit->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  QTextDocument* doc = edit->document();
+  const std::string file = e.param(6);
+  const bool caret = file.size() >= 4 && AnsiSameText(std::string_view(file).substr(file.size() - 4), ".TXT");
+  if (caret) richtext::LoadRtf(doc, rtf::CaretToRtf(contents, wrap), edit->font());
+  else richtext::LoadAuto(doc, contents, edit->font());
   int width = TruncatedNumber(e.param(4)), height = TruncatedNumber(e.param(5));
   QSize size(width, height);
   if (width <= 0 || height <= 0) {
-    // Sized to the text.
-    QFontMetrics fm(edit->font());
-    int textWidth = 0, lines = 0;
-    for (const QString& line : body.split(QLatin1Char('\n'))) {
-      textWidth = std::max(textWidth, fm.horizontalAdvance(line));
-      ++lines;
-    }
-    int margins = static_cast<int>(edit->document()->documentMargin() * 2);
-    if (width <= 0) size.setWidth(textWidth + margins + edit->verticalScrollBar()->sizeHint().width() + 8);
-    if (height <= 0) size.setHeight(lines * fm.lineSpacing() + margins + 4);
+    // Sized to the text: its widest line, and its height at that width.
+    doc->setTextWidth(-1);
+    const int textWidth = static_cast<int>(std::ceil(doc->idealWidth()));
+    if (width <= 0) size.setWidth(textWidth + edit->verticalScrollBar()->sizeHint().width() + 8);
+    doc->setTextWidth(size.width() - edit->verticalScrollBar()->sizeHint().width());
+    if (height <= 0) size.setHeight(static_cast<int>(std::ceil(doc->size().height())) + 4);
   }
   Place(w, *win, TruncatedNumber(e.param(2)), TruncatedNumber(e.param(3)), size);
   edit->setGeometry(0, 0, win->width(), win->height());
