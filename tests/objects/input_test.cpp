@@ -21,15 +21,7 @@ namespace {
 
 using test::Mouse;
 using test::PageFixture;
-
-class PageLookup : public ObjectLookup {
- public:
-  explicit PageLookup(TLudoraBackground* page) : page_(page) {}
-  TLudoraObj* FindObject(std::string_view name) override { return FindObjectByName(page_, name); }
-
- private:
-  TLudoraBackground* page_;
-};
+using test::PageLookup;
 
 int CountRuns(const test::TestHost& h, int kind) {
   int n = 0;

@@ -15,16 +15,7 @@ namespace ludora {
 namespace {
 
 using test::PageFixture;
-
-// The window's side: the objects of the test page.
-class PageLookup : public ObjectLookup {
- public:
-  explicit PageLookup(TLudoraBackground* page) : page_(page) {}
-  TLudoraObj* FindObject(std::string_view name) override { return FindObjectByName(page_, name); }
-
- private:
-  TLudoraBackground* page_;
-};
+using test::PageLookup;
 
 TEST(KindCommands, TimerStartAndStopFindTheirTimerByName) {
   PageFixture f(

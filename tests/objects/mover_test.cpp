@@ -12,15 +12,7 @@ namespace ludora {
 namespace {
 
 using test::PageFixture;
-
-class PageLookup : public ObjectLookup {
- public:
-  explicit PageLookup(TLudoraBackground* page) : page_(page) {}
-  TLudoraObj* FindObject(std::string_view name) override { return FindObjectByName(page_, name); }
-
- private:
-  TLudoraBackground* page_;
-};
+using test::PageLookup;
 
 // Events handled until done() or 5 s.
 template <class F>

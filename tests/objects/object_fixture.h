@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "objects/base/kind_commands.h"
 #include "objects/base/page_objects.h"
 #include "pages/source_form.h"
 #include "pages/pubmodel.h"
@@ -109,5 +110,15 @@ inline void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton butt
 }
 
 inline QRgb Px(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+// The window's side of the kind commands: the objects of one test page.
+class PageLookup : public ObjectLookup {
+ public:
+  explicit PageLookup(TLudoraBackground* page) : page_(page) {}
+  TLudoraObj* FindObject(std::string_view name) override { return FindObjectByName(page_, name); }
+
+ private:
+  TLudoraBackground* page_;
+};
 
 }  // namespace ludora::test

@@ -154,75 +154,51 @@ std::optional<std::string> PlainInteger(std::string_view text) {
 
 // --- Inner edits
 
-TSpecialEdit::TSpecialEdit(TLudoraEditField* owner, QWidget* parent) : QLineEdit(parent), owner_(owner) {
-  setFrame(false);
-}
-
-void TSpecialEdit::keyPressEvent(QKeyEvent* e) {
+template <class Edit>
+void TFieldEdit<Edit>::keyPressEvent(QKeyEvent* e) {
   QString text;
   if (owner_->FieldKey(e, &text)) return;
   if (!text.isNull()) {
     QKeyEvent changed(e->type(), e->key(), e->modifiers(), text, e->isAutoRepeat(), static_cast<ushort>(e->count()));
-    QLineEdit::keyPressEvent(&changed);
+    Edit::keyPressEvent(&changed);
     return;
   }
-  QLineEdit::keyPressEvent(e);
+  Edit::keyPressEvent(e);
 }
-void TSpecialEdit::focusInEvent(QFocusEvent* e) {
-  QLineEdit::focusInEvent(e);
+template <class Edit>
+void TFieldEdit<Edit>::focusInEvent(QFocusEvent* e) {
+  Edit::focusInEvent(e);
   owner_->FieldFocus(true);
 }
-void TSpecialEdit::focusOutEvent(QFocusEvent* e) {
-  QLineEdit::focusOutEvent(e);
+template <class Edit>
+void TFieldEdit<Edit>::focusOutEvent(QFocusEvent* e) {
+  Edit::focusOutEvent(e);
   owner_->FieldFocus(false);
 }
-void TSpecialEdit::dragEnterEvent(QDragEnterEvent* e) {
+template <class Edit>
+void TFieldEdit<Edit>::dragEnterEvent(QDragEnterEvent* e) {
   if (owner_->AcceptsDrop(e->mimeData())) e->acceptProposedAction();
   else e->ignore();
 }
-void TSpecialEdit::dragMoveEvent(QDragMoveEvent* e) {
+template <class Edit>
+void TFieldEdit<Edit>::dragMoveEvent(QDragMoveEvent* e) {
   if (owner_->AcceptsDrop(e->mimeData())) e->acceptProposedAction();
   else e->ignore();
 }
-void TSpecialEdit::dropEvent(QDropEvent* e) {
-  owner_->Drop(e->mimeData(), e->position().toPoint());
+template <class Edit>
+void TFieldEdit<Edit>::dropEvent(QDropEvent* e) {
+  owner_->Drop(e->mimeData(), DropPoint(e->position().toPoint()));
   e->acceptProposedAction();
 }
+template class TFieldEdit<QLineEdit>;
+template class TFieldEdit<QPlainTextEdit>;
 
-TSpecialMemo::TSpecialMemo(TLudoraEditField* owner, QWidget* parent) : QPlainTextEdit(parent), owner_(owner) {
+TSpecialEdit::TSpecialEdit(TLudoraEditField* owner, QWidget* parent) : TFieldEdit(owner, parent) { setFrame(false); }
+
+TSpecialMemo::TSpecialMemo(TLudoraEditField* owner, QWidget* parent) : TFieldEdit(owner, parent) {
   setFrameShape(QFrame::NoFrame);
 }
 
-void TSpecialMemo::keyPressEvent(QKeyEvent* e) {
-  QString text;
-  if (owner_->FieldKey(e, &text)) return;
-  if (!text.isNull()) {
-    QKeyEvent changed(e->type(), e->key(), e->modifiers(), text, e->isAutoRepeat(), static_cast<ushort>(e->count()));
-    QPlainTextEdit::keyPressEvent(&changed);
-    return;
-  }
-  QPlainTextEdit::keyPressEvent(e);
-}
-void TSpecialMemo::focusInEvent(QFocusEvent* e) {
-  QPlainTextEdit::focusInEvent(e);
-  owner_->FieldFocus(true);
-}
-void TSpecialMemo::focusOutEvent(QFocusEvent* e) {
-  QPlainTextEdit::focusOutEvent(e);
-  owner_->FieldFocus(false);
-}
-void TSpecialMemo::dragEnterEvent(QDragEnterEvent* e) {
-  if (owner_->AcceptsDrop(e->mimeData())) e->acceptProposedAction();
-  else e->ignore();
-}
-void TSpecialMemo::dragMoveEvent(QDragMoveEvent* e) {
-  if (owner_->AcceptsDrop(e->mimeData())) e->acceptProposedAction();
-  else e->ignore();
-}
-void TSpecialMemo::dropEvent(QDropEvent* e) {
-  owner_->Drop(e->mimeData(), viewport()->mapTo(this, e->position().toPoint()));
-  e->acceptProposedAction();
-}
 bool TSpecialMemo::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
 void TSpecialMemo::insertFromMimeData(const QMimeData* source) {
   // Plain text only, as the system's edit pastes it.

@@ -29,11 +29,12 @@ std::optional<std::string> PlainInteger(std::string_view text);
 
 class TLudoraEditField;
 
-// The single-line inner edit.
-class TSpecialEdit : public QLineEdit {
-  Q_OBJECT
+// What both inner edits pass to their field: keys (numbers only, case, masks, Escape), focus,
+// and drops from other programs.
+template <class Edit>
+class TFieldEdit : public Edit {
  public:
-  TSpecialEdit(TLudoraEditField* owner, QWidget* parent);
+  TFieldEdit(TLudoraEditField* owner, QWidget* parent) : Edit(parent), owner_(owner) {}
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -42,29 +43,29 @@ class TSpecialEdit : public QLineEdit {
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dragMoveEvent(QDragMoveEvent* e) override;
   void dropEvent(QDropEvent* e) override;
+  // A point of a drop event in the edit's own coordinates.
+  virtual QPoint DropPoint(const QPoint& p) const { return p; }
 
- private:
   TLudoraEditField* owner_;
 };
 
+// The single-line inner edit.
+class TSpecialEdit : public TFieldEdit<QLineEdit> {
+  Q_OBJECT
+ public:
+  TSpecialEdit(TLudoraEditField* owner, QWidget* parent);
+};
+
 // The multi-line inner edit.
-class TSpecialMemo : public QPlainTextEdit {
+class TSpecialMemo : public TFieldEdit<QPlainTextEdit> {
   Q_OBJECT
  public:
   TSpecialMemo(TLudoraEditField* owner, QWidget* parent);
 
  protected:
-  void keyPressEvent(QKeyEvent* e) override;
-  void focusInEvent(QFocusEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
-  void dragEnterEvent(QDragEnterEvent* e) override;
-  void dragMoveEvent(QDragMoveEvent* e) override;
-  void dropEvent(QDropEvent* e) override;
+  QPoint DropPoint(const QPoint& p) const override { return viewport()->mapTo(this, p); }
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
-
- private:
-  TLudoraEditField* owner_;
 };
 
 class TLudoraEditField : public TLudoraInputObj {
