@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "app/dialogs.h"
+#include "app/form_fixture.h"
 #include "app/work_form.h"
 #include "common/qt_app.h"
 #include "common/test_util.h"
@@ -50,35 +51,14 @@ class Server {
   QProcess proc_;
 };
 
-class Internet : public ::testing::Test {
+class Internet : public test::FormTest {
  protected:
-  static void SetUpTestSuite() { test::EnsureQtApp(); }
-  void SetUp() override {
-    ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
-    ::setenv("LUDORA_REGISTRY", dir_.file("registry").c_str(), 1);
-  }
   void TearDown() override {
-    ::unsetenv("LUDORA_DIALOG_ANSWERS");
-    ::unsetenv("LUDORA_REGISTRY");
+    FormTest::TearDown();
     ::unsetenv("LUDORA_TRACE");
   }
 
-  std::unique_ptr<TWorkForm> Open() {
-    std::string source = "TITLE=Quiz reseau\nBUILD=1\nNEWPAGE=Un\n";
-    std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(source), false}};
-    std::string file = dir_.file("pub.pub");
-    test::WriteFileBytes(file, BuildContainer(entries, {}));
-    auto form = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));
-    EXPECT_EQ(form->Create(), 0);
-    form->ShowAtStart();
-    Settle(200);
-    return form;
-  }
-  static void Settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  std::unique_ptr<TWorkForm> Open() { return OpenForm("TITLE=Quiz reseau\nBUILD=1\nNEWPAGE=Un\n", 200); }
   static void Run(TWorkForm& f, const std::string& script) { f.RunAction(script, "", 0, 0); }
   static std::string Var(TWorkForm& f, const char* name) { return f.vars().GetVariableValue(name); }
   std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(http_->port) + path; }
@@ -89,7 +69,6 @@ class Internet : public ::testing::Test {
     return static_cast<int>(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size());
   }
 
-  test::TempDir dir_;
   std::unique_ptr<Server> http_;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/commands/objects.h"
+#include "app/form_fixture.h"
 #include "app/object_lookup.h"
 #include "app/page_navigator.h"
 #include "app/work_form.h"
@@ -50,32 +51,17 @@ W=10
 H=10
 )";
 
-class ObjectCommandsTest : public ::testing::Test {
+class ObjectCommandsTest : public test::FormTest {
  protected:
-  static void SetUpTestSuite() { test::EnsureQtApp(); }
   void SetUp() override {
-    ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
-    ::setenv("LUDORA_REGISTRY", dir_.file("registry").c_str(), 1);
-    std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(kSource), false}};
-    std::string file = dir_.file("pub.pub");
-    test::WriteFileBytes(file, BuildContainer(entries, {}));
-    form_ = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));
-    ASSERT_EQ(form_->Create(), 0);
-    form_->ShowAtStart();
-    Settle();
+    FormTest::SetUp();
+    form_ = OpenForm(kSource);
   }
   void TearDown() override {
     form_.reset();
-    ::unsetenv("LUDORA_DIALOG_ANSWERS");
-    ::unsetenv("LUDORA_REGISTRY");
-  }
-  static void Settle(int ms = 300) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    FormTest::TearDown();
   }
 
-  test::TempDir dir_;
   std::unique_ptr<TWorkForm> form_;
 };
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/commands/windows.h"
+#include "app/form_fixture.h"
 #include "app/menus.h"
 #include "app/page_navigator.h"
 #include "app/work_form.h"
@@ -26,42 +27,19 @@ using namespace ludora;
 
 namespace {
 
-class WorkForm : public ::testing::Test {
+class WorkForm : public test::FormTest {
  protected:
-  static void SetUpTestSuite() { test::EnsureQtApp(); }
-  void SetUp() override {
-    ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
-    ::setenv("LUDORA_REGISTRY", dir_.file("registry").c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("LUDORA_DIALOG_ANSWERS");
-    ::unsetenv("LUDORA_REGISTRY");
-  }
-
   std::unique_ptr<TWorkForm> Open(const std::string& source) {
-    std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(source), false}};
-    std::string file = dir_.file("pub.pub");
-    test::WriteFileBytes(file, BuildContainer(entries, {}));
-    auto form = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));
-    EXPECT_EQ(form->Create(), 0);
-    form->ShowAtStart();
+    auto form = OpenForm(source, 0);
     QApplication::setActiveWindow(form.get());
     Settle();
     return form;
-  }
-  // Lets posted events, the first paint and page changes run.
-  static void Settle(int ms = 300) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   static void Key(TWorkForm& f, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(f.pageList(), &press);
     Settle(100);
   }
-
-  test::TempDir dir_;
 };
 
 const char* kPages =
