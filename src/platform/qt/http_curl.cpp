@@ -270,8 +270,11 @@ bool ValidHost(std::string_view host) {
 
 }  // namespace
 
-CurlHttp::CurlHttp() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-CurlHttp::~CurlHttp() { curl_global_cleanup(); }
+// libcurl (and the TLS library under it) starts with the first transfer, not with the player.
+CurlHttp::CurlHttp() = default;
+CurlHttp::~CurlHttp() {
+  if (initialised_) curl_global_cleanup();
+}
 
 std::string HttpUrl(const HttpRequest& r) {
   if (!ValidHost(r.host)) return {};
@@ -331,6 +334,7 @@ bool CurlHttp::Connected() {
 
 std::unique_ptr<HttpTransfer> CurlHttp::Start(const HttpRequest& request, std::function<bool(long long)> progress,
                                               std::function<void()> finished) {
+  if (!initialised_) initialised_ = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return std::make_unique<CurlTransfer>(request, std::move(progress), std::move(finished));
 }
 

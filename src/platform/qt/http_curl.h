@@ -14,6 +14,9 @@ class CurlHttp : public HttpService {
   bool Connected() override;
   std::unique_ptr<HttpTransfer> Start(const HttpRequest& request, std::function<bool(long long)> progress,
                                       std::function<void()> finished) override;
+
+ private:
+  bool initialised_ = false;  // curl_global_init done (on the interface thread, before any worker)
 };
 
 // A default route (IPv4 or IPv6) in the kernel's tables: the file contents of /proc/net/route
