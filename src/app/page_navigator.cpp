@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <optional>
 #include <QPainter>
 
 #include "app/form_plugins.h"
 #include "app/work_form.h"
 #include "objects/base/kind_table.h"
 #include "objects/base/page_objects.h"
+#include "objects/cartoon/cartoon_player.h"
 #include "objects/mover/object_mover.h"
 #include "pages/qt/background.h"
 #include "pages/qt/page_list.h"
@@ -210,6 +212,8 @@ void PageNavigator::ShowPage(int target) {
     if (history_.size() > 24) history_.erase(history_.begin());
     history_.push_back(std::to_string(shown));
   }
+  // Cartoons draw over the page area: they wait, their frames taken away, while it changes.
+  std::optional<CartoonSuspension> cartoonsWait(std::in_place);
   try {
     pages_.SetPageIndex(target);
     current_ = targetBg;
@@ -228,6 +232,7 @@ void PageNavigator::ShowPage(int target) {
     BroadcastToPage(current_, OM_PAGESHOWN, 0, true);
     FocusFirstObject(current_);
   }
+  cartoonsWait.reset();
   QApplication::restoreOverrideCursor();
   std::vector<int> outerDeferred = std::move(deferred_);
   deferred_.clear();

@@ -1,4 +1,4 @@
-// ludora-tool: packs, lists, extracts, dumps, checks and renders publications.
+// ludora-tool: packs, lists, extracts, dumps, checks and renders publications; makes cartoon files.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +22,7 @@ const SubCommand kCommands[] = {
     {"dump", ludora::tool::Dump, "dump [--pages] FILE"},
     {"check", ludora::tool::Check, "check FILE|FOLDER"},
     {"render", ludora::tool::Render, "render FILE PAGE OUT.png [--display] [--timeout SECONDS]   (a page as PNG)"},
+    {"cartoon", ludora::tool::Cartoon, ludora::tool::kCartoonUsage},
 };
 
 void Usage() {

@@ -124,7 +124,7 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
   for (const auto& row : table.builtins().commands) {
     // The areas the player carries out today: navigation, the engine's own, the object and
     // menu commands, every kind command (those of kinds not built yet find their object and do
-    // nothing), the media commands but cartoons, and the listed dialog and application commands.
+    // nothing), the media commands, and the listed dialog and application commands.
     bool built = row->area == CommandArea::Navigation || row->area == CommandArea::Flow ||
                  row->area == CommandArea::Objects || row->area == CommandArea::Kinds ||
                  row->area == CommandArea::Variables || row->area == CommandArea::Strings ||
@@ -136,7 +136,7 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
                  row->area == CommandArea::Mover ||
                  row->area == CommandArea::Applications || row->area == CommandArea::Printing ||
                  row->area == CommandArea::Windows ||
-                 (row->area == CommandArea::Media && row->name != std::string_view("PlayCartoonFile"));
+                 row->area == CommandArea::Media;
     for (const char* name : {"TimerStart", "TimerStop"})
       built = built || row->name == name;
     EXPECT_EQ(static_cast<bool>(row->handler), built) << row->name;
@@ -144,11 +144,11 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
   // A kind command finds its object on a page that is not shown; a row without a handler is
   // reported in one place.
   EXPECT_FALSE(f->navigator().IsBuilt(4));  // a page not shown yet has no widgets
-  f->engine().RunAction("TimerStart \"chrono\" \"50\"\r\nPlayCartoonFile \"-1\" \"-1\" \"-1\" \"-1\" \"a.car\" \"1\" \"0\" \"\"", 0, 51, 0, "");
+  f->engine().RunAction("TimerStart \"chrono\" \"50\"\r\nFindNext", 0, 51, 0, "");
   auto* timer = qobject_cast<TLudoraTimer*>(FindObjectByName(f->navigator().backgrounds()[4], "Chrono"));
   ASSERT_NE(timer, nullptr);
   EXPECT_TRUE(timer->Running());
-  EXPECT_EQ(f->engine().vars().GetVariableValue("LastError"), "La commande PlayCartoonFile n'est pas disponible sur ce syst\xE8me.");
+  EXPECT_EQ(f->engine().vars().GetVariableValue("LastError"), "La commande FindNext n'est pas disponible sur ce syst\xE8me.");
 }
 
 TEST_F(WorkForm, MenusAsDeepAsTheReaderKeeps) {

@@ -150,3 +150,36 @@ TEST(SourceForm, IndentedLinesContinueAScriptValue) {
             "MENUBEGIN\r\n"
             "OBJACTION=Beep\xB6" "Beep\r\n");
 }
+
+TEST(Tool, CartoonWrapsAPictureOfFramesAndRefusesOneTooNarrowForThem) {
+  TempDir dir;
+  // The header of a PNG picture 96 pixels wide (the rest is not read).
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x60\0\0\0\x20\x08\x06\0\0\0", 29);
+  png += "rest of the picture";
+  WriteFileBytes(dir.file("strip.png"), png);
+  int rc;
+  std::string out = ToolRun("cartoon " + dir.file("strip.png") + " 4 " + dir.file("walk.car"), &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("4 frames of 24 pixels"), std::string::npos) << out;
+  const std::string car = ReadFileBytes(dir.file("walk.car"));
+  EXPECT_EQ(car.substr(0, 12), std::string("SN\x0c\0\0\0\0\0\0\0\x04\0", 12));
+  EXPECT_EQ(car.substr(12), png);
+
+  struct Case {
+    std::string args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {dir.file("strip.png") + " 97 " + dir.file("x.car"), 1, "96 pixels wide cannot hold 97 frames"},
+      {dir.file("strip.png") + " 0 " + dir.file("x.car"), 2, "from 1 to 65535"},
+      {dir.file("strip.png") + " 4x " + dir.file("x.car"), 2, "from 1 to 65535"},
+      {dir.file("missing.png") + " 4 " + dir.file("x.car"), 1, "missing.png"},
+      {dir.file("strip.png") + " 4", 2, "usage"},
+  };
+  for (const Case& c : cases) {
+    out = ToolRun("cartoon " + c.args, &rc);
+    EXPECT_EQ(rc, c.status) << c.args;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("x.car")));
+}

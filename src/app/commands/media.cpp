@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
 
 #include "app/work_form.h"
+#include "objects/cartoon/cartoon_player.h"
 #include "pages/qt/page_list.h"
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
+#include "platform/qt/picture.h"
 #include "platform/services/media_control.h"
 #include "script/actioneval.h"
 #include "script/commands.h"
@@ -25,10 +28,32 @@ bool SameNamePart(const std::string& file, std::string_view name) {
 
 bool IsMidiExt(const std::string& ext) { return ext == ".MID" || ext == ".RMI"; }
 
+int PlayMode(std::string_view options) {
+  return AnsiFindText(options, "LOOP") != std::string_view::npos   ? MediaList::kLoop
+         : AnsiFindText(options, "WAIT") != std::string_view::npos ? MediaList::kWait
+                                                                     : MediaList::kOnce;
+}
+
+// A whole file from disk; false when it cannot be read or is larger than any picture we read.
+bool ReadWholeFile(const std::string& nativePath, std::string& bytes) {
+  std::ifstream in(nativePath, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxPictureFileSize) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(bytes.data(), size));
+}
+
 }  // namespace
 
 MediaList::MediaList(TWorkForm& window, MediaControlService& service) : w_(window), service_(service) {
   service_.onNotify = [this](int device, int notification) { OnNotify(device, notification); };
+}
+
+MediaList::~MediaList() {
+  // Cartoon threads end before the window they draw on goes.
+  for (Record& r : records_) delete r.cartoon;
 }
 
 const MediaList::Record* MediaList::FindByName(std::string_view namePart) const {
@@ -38,7 +63,12 @@ const MediaList::Record* MediaList::FindByName(std::string_view namePart) const 
 }
 
 bool MediaList::InList(int device) const {
-  return std::any_of(records_.begin(), records_.end(), [device](const Record& r) { return r.device == device; });
+  return std::any_of(records_.begin(), records_.end(),
+                     [device](const Record& r) { return r.kind != kCartoon && r.device == device; });
+}
+
+bool MediaList::InList(const TCartoonPlayer* cartoon) const {
+  return std::any_of(records_.begin(), records_.end(), [cartoon](const Record& r) { return r.cartoon == cartoon; });
 }
 
 void MediaList::PlayFile(TActionEval& e, const std::string& file, std::string_view options, int x, int y, int width,
@@ -50,9 +80,7 @@ void MediaList::PlayFile(TActionEval& e, const std::string& file, std::string_vi
     return;
   }
   if (FindByName(ExtractFileName(path))) return;
-  int mode = AnsiFindText(options, "LOOP") != std::string_view::npos   ? kLoop
-             : AnsiFindText(options, "WAIT") != std::string_view::npos ? kWait
-                                                                         : kOnce;
+  const int mode = PlayMode(options);
   std::string upper = AnsiUpperCase(path);
   std::string ext = ExtractFileExt(upper);
   if (ext == ".WAV" || IsMidiExt(ext)) {
@@ -67,6 +95,7 @@ void MediaList::PlayFile(TActionEval& e, const std::string& file, std::string_vi
   rec.file = upper;
   rec.mode = mode;
   rec.kind = ext == ".WAV" && mode == kLoop ? kWaveLoop : kDevice;
+  const bool waveLoop = rec.kind == kWaveLoop;
   std::string error;
   rec.device = service_.Open(ToNativePath(path), error);
   auto fail = [&](const std::string& text) {
@@ -87,8 +116,8 @@ void MediaList::PlayFile(TActionEval& e, const std::string& file, std::string_vi
     }
   }
   int device = rec.device;
-  records_.push_front(rec);
-  if (!service_.Play(device, rec.kind == kWaveLoop, error)) {
+  records_.push_front(std::move(rec));
+  if (!service_.Play(device, waveLoop, error)) {
     Close(device);
     return fail(error);
   }
@@ -98,8 +127,71 @@ void MediaList::PlayFile(TActionEval& e, const std::string& file, std::string_vi
   }
 }
 
+void MediaList::PlayCartoon(const std::string& file, std::string_view options, int x1, int y1, int x2, int y2,
+                            int repeat, int delay) {
+  // An existing path as it is; else an embedded file, read from the container; else a file of
+  // the publication's folder.
+  std::string bytes, name;
+  bool found = false;
+  if (!file.empty() && FileExistsNative(ToNativePath(file))) {
+    name = ExpandFileName(file);
+    found = ReadWholeFile(ToNativePath(name), bytes);
+  } else if (!file.empty() && !w_.FindEmbeddedName(file).empty()) {
+    name = w_.FindEmbeddedName(file);
+    found = w_.ReadEmbeddedFile(file, bytes);
+  } else if (!file.empty()) {
+    name = w_.ResolvedImage(file);
+    found = !name.empty() && ReadWholeFile(ToNativePath(name), bytes);
+  }
+  if (!found) {
+    w_.ShowErrorBox(ExtractFileName(file) + "|" + std::string(kFileNotFoundText));
+    return;
+  }
+  TLDPageList* area = w_.pageList();
+  if (!area) return;
+  // A cartoon of the same name starts again.
+  std::vector<TCartoonPlayer*> same;
+  for (const Record& r : records_)
+    if (r.kind == kCartoon && SameNamePart(r.file, name)) same.push_back(r.cartoon);
+  for (TCartoonPlayer* c : same) CloseCartoon(c);
+
+  TCartoonPlayer* player = nullptr;
+  const int mode = PlayMode(options);
+  {
+    // The others wait (their frames taken away) while this one is prepared.
+    CartoonSuspension suspension;
+    CartoonFrames frames;
+    if (!LoadCartoonFrames(bytes, frames)) {
+      w_.ShowErrorBox(ExtractFileName(name) + "|" + w_.publication().settings.Lang(L_MEDIAERROR));
+      return;
+    }
+    const CartoonPlan plan = PlanCartoon(x1, y1, x2, y2, frames.count, repeat, area->size());
+    player = new TCartoonPlayer(area, std::move(frames), plan, delay, mode == kLoop);
+    Record rec;
+    rec.file = AnsiUpperCase(name);
+    rec.mode = mode;
+    rec.kind = kCartoon;
+    rec.cartoon = player;
+    records_.push_front(std::move(rec));
+    // Its end is handled on the interface thread, after the frame was taken away.
+    player->onFinished = [this, player] {
+      records_.remove_if([player](const Record& r) { return r.cartoon == player; });
+      player->deleteLater();
+    };
+  }
+  player->Start();
+  if (mode == kWait)
+    w_.Wait(INT_MAX, false, [this, player] { return !InList(player); });
+}
+
+void MediaList::CloseCartoon(TCartoonPlayer* cartoon) {
+  records_.remove_if([cartoon](const Record& r) { return r.cartoon == cartoon; });
+  delete cartoon;  // told to stop, waited for
+}
+
 void MediaList::OnNotify(int device, int notification) {
-  auto it = std::find_if(records_.begin(), records_.end(), [device](const Record& r) { return r.device == device; });
+  auto it = std::find_if(records_.begin(), records_.end(),
+                         [device](const Record& r) { return r.kind != kCartoon && r.device == device; });
   if (it == records_.end()) return;
   if (notification == MediaControlService::kNotifyAborted) return;
   if (notification == MediaControlService::kNotifySuccessful && it->mode == kLoop) {
@@ -112,23 +204,29 @@ void MediaList::OnNotify(int device, int notification) {
 
 void MediaList::Close(int device) {
   // Out of the list first: a wait on it ends whatever the device does.
-  records_.remove_if([device](const Record& r) { return r.device == device; });
+  records_.remove_if([device](const Record& r) { return r.kind != kCartoon && r.device == device; });
   service_.Close(device);
 }
 
 void MediaList::Stop(std::string_view name) {
   std::string_view n = TrimView(name);
   std::vector<int> devices;
+  std::vector<TCartoonPlayer*> cartoons;
   for (const Record& r : records_) {
     bool match = n.empty() || (AnsiSameText(n, "SOUND") && !r.hasVideo) || (AnsiSameText(n, "VIDEO") && r.hasVideo) ||
                  SameNamePart(r.file, n);
-    if (match) devices.push_back(r.device);
+    if (match && r.kind == kCartoon) cartoons.push_back(r.cartoon);
+    else if (match) devices.push_back(r.device);
   }
   for (int device : devices) Close(device);
+  for (TCartoonPlayer* c : cartoons) CloseCartoon(c);
 }
 
 void MediaList::CloseAll() {
-  while (!records_.empty()) Close(records_.front().device);
+  while (!records_.empty()) {
+    if (records_.front().kind == kCartoon) CloseCartoon(records_.front().cartoon);
+    else Close(records_.front().device);
+  }
   service_.CloseAll();
 }
 
@@ -145,6 +243,12 @@ void RegisterMediaCommands(CommandTable& t, MediaList& media, MediaControlServic
     if (available(e))
       media.PlayFile(e, e.param(5), e.param(6), TruncatedNumber(e.param(1)), TruncatedNumber(e.param(2)),
                      TruncatedNumber(e.param(3)), TruncatedNumber(e.param(4)));
+  });
+  // Cartoons draw on the page area themselves: they need no media service.
+  t.Bind(Cmd::PlayCartoonFile, [&media](TActionEval& e) {
+    media.PlayCartoon(e.param(5), e.param(8), TruncatedNumber(e.param(1)), TruncatedNumber(e.param(2)),
+                      TruncatedNumber(e.param(3)), TruncatedNumber(e.param(4)), TruncatedNumber(e.param(6)),
+                      TruncatedNumber(e.param(7)));
   });
   t.Bind(Cmd::StopMedia, [&media](TActionEval& e) { media.Stop(e.param(1)); });
   t.Bind(Cmd::PlayTone, [&service, &w, available](TActionEval& e) {

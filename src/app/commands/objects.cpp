@@ -16,6 +16,7 @@
 #include "app/work_form.h"
 #include "objects/base/kind_commands.h"
 #include "objects/base/page_objects.h"
+#include "objects/cartoon/cartoon_player.h"
 #include "objects/kinds/line.h"
 #include "pages/objecttypes.h"
 #include "pages/qt/background.h"
@@ -250,6 +251,7 @@ void ObjectCommands::ShowHide(TLudoraObj* o, bool show, const std::string& effec
   const bool changes = o->VisibleState() != show || o->isHidden() == show;
   if (changes && !TrimView(effect).empty() && !area.isEmpty() && surface->isVisible() && o->OnVisiblePage()) {
     try {
+      const CartoonSuspension cartoonsWait;  // they draw on the page: not inside the effect
       const QImage before = Snapshot(surface, area);
       o->SetVisibleState(show);
       const QImage after = Snapshot(surface, area);

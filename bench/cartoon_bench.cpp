@@ -1,0 +1,150 @@
+// Cartoon frames in the main window, offscreen (640 x 480 page, 8 frames of 40 x 60, walking
+// across the page in a loop, 10 ms between frames):
+//  - the time between two frames drawn while the interface thread only waits for events (the
+//    least it can be: the pause plus one drawing);
+//  - the same while a script loop of 20,000 SetVar lines runs (frames are drawn when the
+//    evaluator handles events between lines), and that loop's time per line against the same
+//    loop with no cartoon, so that the figures show what each costs the other.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QBuffer>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/work_form.h"
+#include "objects/cartoon/cartoon_player.h"
+#include "pages/source_form.h"
+#include "platform/core/cartoon_file.h"
+#include "startup/command_line.h"
+#include "startup/container_writer.h"
+
+#include "qt_bench_main.h"
+
+using namespace ludora;
+
+namespace {
+
+constexpr int kLoopLines = 20000;
+constexpr int kDelayMs = 10;
+
+std::string Folder() {
+  static std::string dir = [] {
+    std::string d = QDir::tempPath().toStdString() + "/ludora_cartoon_bench";
+    QDir().mkpath(QString::fromStdString(d));
+    return d;
+  }();
+  return dir;
+}
+
+std::string CartoonFile() {
+  QImage strip(8 * 40, 60, QImage::Format_RGB32);
+  strip.fill(Qt::magenta);
+  QPainter p(&strip);
+  for (int i = 0; i < 8; ++i) p.fillRect(i * 40 + 10, 5 + i * 2, 20, 40, QColor::fromHsv(i * 40, 200, 200));
+  p.end();
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  strip.save(&buffer, "PNG");
+  const std::string file = Folder() + "/walk.car";
+  std::ofstream(file, std::ios::binary) << BuildCartoonFile(8, png.toStdString());
+  return file;
+}
+
+TWorkForm& Form() {
+  static std::unique_ptr<TWorkForm> form = [] {
+    ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
+    ::setenv("LUDORA_REGISTRY", (Folder() + "/registry").c_str(), 1);
+    const std::string source = "TITLE=Bench\nBUILD=1\nSCREENWIDTH=640\nSCREENHEIGHT=480\nNEWPAGE=Un\nPAGECOLOR=8388608\n";
+    std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(source), false}};
+    const std::string file = Folder() + "/bench.pub";
+    std::ofstream(file, std::ios::binary) << BuildContainer(entries, {});
+    auto f = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));
+    if (f->Create() != 0) std::abort();
+    f->ShowAtStart();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    return f;
+  }();
+  return *form;
+}
+
+const std::string kLoop = "Loop \"1\" \"" + std::to_string(kLoopLines) + "\" \"[I]\"\nSetVar \"[X]\" \"[I]\"\nEndLoop";
+
+// A walking cartoon, round and round until StopMedia.
+TCartoonPlayer* StartCartoon(TWorkForm& form) {
+  static const std::string file = CartoonFile();
+  form.RunAction("PlayCartoonFile \"20\" \"240\" \"620\" \"240\" \"" + file + "\" \"4\" \"" + std::to_string(kDelayMs) +
+                     "\" \"Loop\"",
+                 "", 0, 0);
+  return TCartoonPlayer::All().empty() ? nullptr : TCartoonPlayer::All().back();
+}
+
+void FrameCounters(benchmark::State& state, std::uint64_t frames, qint64 elapsedNs) {
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["ms_per_frame"] = frames ? static_cast<double>(elapsedNs) / 1e6 / static_cast<double>(frames) : 0;
+}
+
+void BM_CartoonFrameIdle(benchmark::State& state) {
+  TWorkForm& form = Form();
+  TCartoonPlayer* player = StartCartoon(form);
+  if (!player) {
+    state.SkipWithError("the cartoon did not start");
+    return;
+  }
+  std::uint64_t frames = 0;
+  qint64 elapsed = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = player->drawCount();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 200) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    elapsed += clock.nsecsElapsed();
+    frames += player->drawCount() - before;
+  }
+  FrameCounters(state, frames, elapsed);
+  form.RunAction("StopMedia \"\"", "", 0, 0);
+}
+BENCHMARK(BM_CartoonFrameIdle)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ScriptLoop(benchmark::State& state) {
+  TWorkForm& form = Form();
+  for (auto _ : state) form.RunAction(kLoop, "", 0, 0);
+  state.counters["per_line"] = benchmark::Counter(static_cast<double>(kLoopLines) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptLoopWithCartoon(benchmark::State& state) {
+  TWorkForm& form = Form();
+  TCartoonPlayer* player = StartCartoon(form);
+  if (!player) {
+    state.SkipWithError("the cartoon did not start");
+    return;
+  }
+  std::uint64_t frames = 0;
+  qint64 elapsed = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = player->drawCount();
+    QElapsedTimer clock;
+    clock.start();
+    form.RunAction(kLoop, "", 0, 0);
+    elapsed += clock.nsecsElapsed();
+    frames += player->drawCount() - before;
+  }
+  FrameCounters(state, frames, elapsed);
+  state.counters["per_line"] = benchmark::Counter(static_cast<double>(kLoopLines) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  form.RunAction("StopMedia \"\"", "", 0, 0);
+}
+BENCHMARK(BM_ScriptLoopWithCartoon)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
