@@ -8,23 +8,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QBuffer>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include "app/work_form.h"
+#include "bench_form.h"
 #include "objects/cartoon/cartoon_player.h"
-#include "pages/source_form.h"
 #include "platform/core/cartoon_file.h"
-#include "startup/command_line.h"
-#include "startup/container_writer.h"
-
 #include "qt_bench_main.h"
 
 using namespace ludora;
@@ -33,15 +27,6 @@ namespace {
 
 constexpr int kLoopLines = 20000;
 constexpr int kDelayMs = 10;
-
-std::string Folder() {
-  static std::string dir = [] {
-    std::string d = QDir::tempPath().toStdString() + "/ludora_cartoon_bench";
-    QDir().mkpath(QString::fromStdString(d));
-    return d;
-  }();
-  return dir;
-}
 
 std::string CartoonFile() {
   QImage strip(8 * 40, 60, QImage::Format_RGB32);
@@ -53,25 +38,15 @@ std::string CartoonFile() {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   strip.save(&buffer, "PNG");
-  const std::string file = Folder() + "/walk.car";
+  const std::string file = bench::BenchFolder("ludora_cartoon_bench") + "/walk.car";
   std::ofstream(file, std::ios::binary) << BuildCartoonFile(8, png.toStdString());
   return file;
 }
 
 TWorkForm& Form() {
-  static std::unique_ptr<TWorkForm> form = [] {
-    ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
-    ::setenv("LUDORA_REGISTRY", (Folder() + "/registry").c_str(), 1);
-    const std::string source = "TITLE=Bench\nBUILD=1\nSCREENWIDTH=640\nSCREENHEIGHT=480\nNEWPAGE=Un\nPAGECOLOR=8388608\n";
-    std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(source), false}};
-    const std::string file = Folder() + "/bench.pub";
-    std::ofstream(file, std::ios::binary) << BuildContainer(entries, {});
-    auto f = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));
-    if (f->Create() != 0) std::abort();
-    f->ShowAtStart();
-    for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    return f;
-  }();
+  static std::unique_ptr<TWorkForm> form = bench::OpenBenchForm(
+      bench::BenchFolder("ludora_cartoon_bench"),
+      "TITLE=Bench\nBUILD=1\nSCREENWIDTH=640\nSCREENHEIGHT=480\nNEWPAGE=Un\nPAGECOLOR=8388608\n");
   return *form;
 }
 
@@ -86,12 +61,10 @@ TCartoonPlayer* StartCartoon(TWorkForm& form) {
   return TCartoonPlayer::All().empty() ? nullptr : TCartoonPlayer::All().back();
 }
 
-void FrameCounters(benchmark::State& state, std::uint64_t frames, qint64 elapsedNs) {
-  state.counters["frames"] = static_cast<double>(frames);
-  state.counters["ms_per_frame"] = frames ? static_cast<double>(elapsedNs) / 1e6 / static_cast<double>(frames) : 0;
-}
-
-void BM_CartoonFrameIdle(benchmark::State& state) {
+// Frames drawn while each iteration runs body (the cartoon walking round and round), and the
+// time between two of them.
+template <class Body>
+void MeasureFrames(benchmark::State& state, Body body) {
   TWorkForm& form = Form();
   TCartoonPlayer* player = StartCartoon(form);
   if (!player) {
@@ -104,44 +77,39 @@ void BM_CartoonFrameIdle(benchmark::State& state) {
     const std::uint64_t before = player->drawCount();
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 200) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    body(form);
     elapsed += clock.nsecsElapsed();
     frames += player->drawCount() - before;
   }
-  FrameCounters(state, frames, elapsed);
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["ms_per_frame"] = frames ? static_cast<double>(elapsed) / 1e6 / static_cast<double>(frames) : 0;
   form.RunAction("StopMedia \"\"", "", 0, 0);
+}
+
+void LineCounter(benchmark::State& state) {
+  state.counters["per_line"] = benchmark::Counter(static_cast<double>(kLoopLines) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_CartoonFrameIdle(benchmark::State& state) {
+  MeasureFrames(state, [](TWorkForm&) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 200) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  });
 }
 BENCHMARK(BM_CartoonFrameIdle)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ScriptLoop(benchmark::State& state) {
   TWorkForm& form = Form();
   for (auto _ : state) form.RunAction(kLoop, "", 0, 0);
-  state.counters["per_line"] = benchmark::Counter(static_cast<double>(kLoopLines) * static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  LineCounter(state);
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptLoopWithCartoon(benchmark::State& state) {
-  TWorkForm& form = Form();
-  TCartoonPlayer* player = StartCartoon(form);
-  if (!player) {
-    state.SkipWithError("the cartoon did not start");
-    return;
-  }
-  std::uint64_t frames = 0;
-  qint64 elapsed = 0;
-  for (auto _ : state) {
-    const std::uint64_t before = player->drawCount();
-    QElapsedTimer clock;
-    clock.start();
-    form.RunAction(kLoop, "", 0, 0);
-    elapsed += clock.nsecsElapsed();
-    frames += player->drawCount() - before;
-  }
-  FrameCounters(state, frames, elapsed);
-  state.counters["per_line"] = benchmark::Counter(static_cast<double>(kLoopLines) * static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  form.RunAction("StopMedia \"\"", "", 0, 0);
+  MeasureFrames(state, [](TWorkForm& form) { form.RunAction(kLoop, "", 0, 0); });
+  LineCounter(state);
 }
 BENCHMARK(BM_ScriptLoopWithCartoon)->Unit(benchmark::kMillisecond);
 

@@ -8,17 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include "app/work_form.h"
-#include "pages/source_form.h"
-#include "startup/command_line.h"
-#include "startup/container_writer.h"
-
+#include "bench_form.h"
 #include "qt_bench_main.h"
 
 using namespace ludora;
@@ -27,15 +20,6 @@ namespace {
 
 constexpr int kPages = 100;
 constexpr int kObjectsPerPage = 200;
-
-std::string Folder() {
-  static std::string dir = [] {
-    std::string d = QDir::tempPath().toStdString() + "/ludora_object_commands_bench";
-    QDir().mkpath(QString::fromStdString(d));
-    return d;
-  }();
-  return dir;
-}
 
 std::string Source() {
   std::string s = "TITLE=Bench\nBUILD=1\nSCREENWIDTH=800\nSCREENHEIGHT=600\n";
@@ -52,15 +36,7 @@ std::string Source() {
 
 TWorkForm& Form() {
   static std::unique_ptr<TWorkForm> form = [] {
-    ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
-    ::setenv("LUDORA_REGISTRY", (Folder() + "/registry").c_str(), 1);
-    std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(Source()), false}};
-    const std::string file = Folder() + "/bench.pub";
-    std::ofstream(file, std::ios::binary) << BuildContainer(entries, {});
-    auto f = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));
-    if (f->Create() != 0) std::abort();
-    f->ShowAtStart();
-    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    auto f = bench::OpenBenchForm(bench::BenchFolder("ludora_object_commands_bench"), Source());
     f->ChangePage(kPages, false);
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
     return f;
