@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <vector>
 
+#include "app/commands/objects.h"
 #include "app/form_fixture.h"
 #include "app/page_navigator.h"
 #include "app/work_form.h"
@@ -25,6 +27,14 @@ SCREENWIDTH=200
 SCREENHEIGHT=100
 NEWPAGE=Un
 PAGECOLOR=8388608
+OBJECTTYPE=5
+NAME=Boite
+X=80
+Y=30
+W=40
+H=40
+FILLCOLOR=65280
+LINEWIDTH=0
 NEWPAGE=Deux
 PAGECOLOR=32768
 )";
@@ -106,6 +116,7 @@ TEST_F(CartoonTest, FramesWalkOverThePageAndTheyLeaveItAsItWas) {
 }
 
 TEST_F(CartoonTest, WaitReturnsAfterTheLastPassAndStopMediaEndsALoop) {
+  const QImage page = Area();
   // In place, 3 passes of 3 frames: "Wait" returns once they were shown.
   Run(Play("\"100\" \"50\" \"100\" \"50\" \"" + dir_.file("walk.car") + "\" \"3\" \"1\" \"Wait\"") +
       "\r\nSetVar \"[After]\" \"done\"");
@@ -121,7 +132,7 @@ TEST_F(CartoonTest, WaitReturnsAfterTheLastPassAndStopMediaEndsALoop) {
   const QPoint at = Player()->drawnAt();
   Run("StopMedia \"WALK.CAR\"");
   EXPECT_EQ(TCartoonPlayer::Playing(), 0);
-  EXPECT_EQ(Area().pixelColor(at), kNavy);
+  EXPECT_EQ(Area().pixelColor(at), page.pixelColor(at));
 }
 
 TEST_F(CartoonTest, PageChangeSuspendsTheCartoonWhichGoesOnOverTheNewPage) {
@@ -137,6 +148,22 @@ TEST_F(CartoonTest, PageChangeSuspendsTheCartoonWhichGoesOnOverTheNewPage) {
   EXPECT_NE(area.pixelColor(player->drawnAt()), kDarkGreen);
   EXPECT_NE(area.pixelColor(player->drawnAt()), kNavy);
   EXPECT_EQ(area.pixelColor(5, 5), kDarkGreen);
+}
+
+TEST_F(CartoonTest, AnObjectEffectTakesTheFrameAwayUntilItEnds) {
+  // In place over the box, slowly: frame 0 (red) stays on screen.
+  Run(Play("\"100\" \"50\" \"100\" \"50\" \"" + dir_.file("walk.car") + "\" \"50\" \"5000\" \"\""));
+  ASSERT_TRUE(RunUntil([&] { return Player() && Player()->drawCount() >= 1; }));
+  ASSERT_EQ(Area().pixelColor(100, 50), QColor(Qt::red));
+  std::vector<QColor> during;
+  ObjectCommands& objects = form_->objectCommands();
+  objects.effectHooks.sleep = [](int) {};
+  objects.effectHooks.shown = [&](const QImage&, int) { during.push_back(Area().pixelColor(100, 50)); };
+  Run("HideObject \"Boite\" \"Wipe Right\" \"5\"");
+  ASSERT_FALSE(during.empty());
+  for (const QColor& c : during) EXPECT_NE(c, QColor(Qt::red));
+  EXPECT_EQ(Area().pixelColor(100, 50), QColor(Qt::red));  // back, over the page without the box
+  EXPECT_EQ(Area().pixelColor(85, 35), kNavy);
 }
 
 TEST_F(CartoonTest, ClosingWhileACartoonPlaysEndsItsThread) {
