@@ -4,6 +4,8 @@
 #include <climits>
 #include <fstream>
 
+#include <QPointer>
+
 #include "app/work_form.h"
 #include "objects/cartoon/cartoon_player.h"
 #include "pages/qt/page_list.h"
@@ -136,8 +138,8 @@ void MediaList::PlayCartoon(const std::string& file, std::string_view options, i
   if (!file.empty() && FileExistsNative(ToNativePath(file))) {
     name = ExpandFileName(file);
     found = ReadWholeFile(ToNativePath(name), bytes);
-  } else if (!file.empty() && !w_.FindEmbeddedName(file).empty()) {
-    name = w_.FindEmbeddedName(file);
+  } else if (std::string embedded = file.empty() ? std::string() : w_.FindEmbeddedName(file); !embedded.empty()) {
+    name = std::move(embedded);
     found = w_.ReadEmbeddedFile(file, bytes);
   } else if (!file.empty()) {
     name = w_.ResolvedImage(file);
@@ -155,33 +157,38 @@ void MediaList::PlayCartoon(const std::string& file, std::string_view options, i
     if (r.kind == kCartoon && SameNamePart(r.file, name)) same.push_back(r.cartoon);
   for (TCartoonPlayer* c : same) CloseCartoon(c);
 
-  TCartoonPlayer* player = nullptr;
   const int mode = PlayMode(options);
+  TCartoonPlayer* player = nullptr;
   {
     // The others wait (their frames taken away) while this one is prepared.
     CartoonSuspension suspension;
     CartoonFrames frames;
-    if (!LoadCartoonFrames(bytes, frames)) {
-      w_.ShowErrorBox(ExtractFileName(name) + "|" + w_.publication().settings.Lang(L_MEDIAERROR));
-      return;
+    if (LoadCartoonFrames(bytes, frames)) {
+      const CartoonPlan plan = PlanCartoon(x1, y1, x2, y2, frames.count, repeat, area->size());
+      player = new TCartoonPlayer(area, std::move(frames), plan, delay, mode == kLoop);
+      Record rec;
+      rec.file = AnsiUpperCase(name);
+      rec.mode = mode;
+      rec.kind = kCartoon;
+      rec.cartoon = player;
+      records_.push_front(std::move(rec));
+      // Its end is handled on the interface thread, after the frame was taken away.
+      player->onFinished = [this, player] {
+        records_.remove_if([player](const Record& r) { return r.cartoon == player; });
+        player->deleteLater();
+      };
     }
-    const CartoonPlan plan = PlanCartoon(x1, y1, x2, y2, frames.count, repeat, area->size());
-    player = new TCartoonPlayer(area, std::move(frames), plan, delay, mode == kLoop);
-    Record rec;
-    rec.file = AnsiUpperCase(name);
-    rec.mode = mode;
-    rec.kind = kCartoon;
-    rec.cartoon = player;
-    records_.push_front(std::move(rec));
-    // Its end is handled on the interface thread, after the frame was taken away.
-    player->onFinished = [this, player] {
-      records_.remove_if([player](const Record& r) { return r.cartoon == player; });
-      player->deleteLater();
-    };
+  }
+  if (!player) {
+    w_.ShowErrorBox(ExtractFileName(name) + "|" + w_.publication().settings.Lang(L_MEDIAERROR));
+    return;
   }
   player->Start();
-  if (mode == kWait)
-    w_.Wait(INT_MAX, false, [this, player] { return !InList(player); });
+  if (mode == kWait) {
+    // Until it ends, is stopped or replaced by a newer one of the same name.
+    QPointer<TCartoonPlayer> guard(player);
+    w_.Wait(INT_MAX, false, [this, guard] { return !guard || !InList(guard.data()); });
+  }
 }
 
 void MediaList::CloseCartoon(TCartoonPlayer* cartoon) {
