@@ -124,9 +124,17 @@ void TFindForm::Run(bool fromStart, TActionEval* eval) {
   }
   UpdateButtons();
   if (outcome == TTextSearch::Outcome::Found) {
+    // the page change may have activated the main window: the search window comes back, and
+    // Enter goes on with "next"
+    if (isVisible()) {
+      raise();
+      activateWindow();
+    }
+    next_->setDefault(true);
     next_->setFocus();
     return;
   }
+  first_->setDefault(true);
   if (outcome == TTextSearch::Outcome::NotFound) {
     const PublicationSettings& s = window_.publication().settings;
     ShowQuery(s.Lang(L_FINDTITLE), s.Lang(L_FINDERROR), s.Lang(L_OK), window_.ResolvedImage(s.alertBoxImage),
