@@ -23,6 +23,7 @@
 #include "app/commands/objects.h"
 #include "app/commands/popups.h"
 #include "app/commands/printing.h"
+#include "app/commands/search.h"
 #include "app/commands/windows.h"
 #include "app/container_services.h"
 #include "app/escape_key.h"
@@ -32,6 +33,7 @@
 #include "app/form_plugins.h"
 #include "app/object_lookup.h"
 #include "app/page_navigator.h"
+#include "app/progress_window.h"
 #include "app/start_messages.h"
 #include "app/window_style.h"
 #include "app/window_variables.h"
@@ -166,6 +168,7 @@ void TWorkForm::BindCommands() {
   RegisterInternetCommands(table, *this);
   RegisterPrintingCommands(table, *this);
   RegisterWindowCommands(table, *this);
+  RegisterSearchCommands(table, *this);
   RegisterMediaCommands(table, *media_, *mediaService_, *this);
   RegisterKindCommands(table, *lookup_);
   RegisterMoverCommands(table, *lookup_);
@@ -600,6 +603,29 @@ void TWorkForm::ShowErrorBox(const std::string& text) {
     if (c == '\r' || c == '\n') c = ' ';
   std::fprintf(stderr, "%s: %s\n", AnsiToUtf8(title).c_str(), AnsiToUtf8(line).c_str());
   AlertBox(title, text);
+}
+
+void TWorkForm::BeginProgress(int total) {
+  if (!progress_)
+    progress_ = new TProgressWindow(this, ToQString(pub_.settings.title), ToQString(pub_.settings.Lang(L_PLEASEWAIT)));
+  progress_->Begin(total);
+}
+
+void TWorkForm::StepProgress() {
+  if (progress_) progress_->Step();
+}
+
+void TWorkForm::EndProgress() {
+  if (progress_) progress_->End();
+}
+
+void TWorkForm::ShowPageOf(TLudoraObj* obj) {
+  TLudoraBackground* surface = obj ? obj->PageSurface() : nullptr;
+  if (!surface || surface == navigator_->current()) return;
+  const auto& pages = navigator_->backgrounds();
+  auto it = std::find(pages.begin(), pages.end(), surface);
+  if (it == pages.end() || it == pages.begin()) return;  // no page, or the master page
+  navigator_->GoToIndex(static_cast<int>(it - pages.begin()), nullptr);
 }
 
 void TWorkForm::AlertBox(const std::string& title, const std::string& text) {

@@ -43,6 +43,7 @@ class PageNavigator;
 class PrinterService;
 class ProcessService;
 class TLDPageList;
+class TProgressWindow;
 class WindowVariables;
 
 // Event kinds of the window's own script runs.
@@ -162,6 +163,10 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void WaitMs(int ms) override { Wait(ms, false, {}); }
   // Moves an object of the page with the repaint of MoveObject.
   void MovePageObject(TLudoraObj* obj, int x, int y) override;
+  void BeginProgress(int total) override;
+  void StepProgress() override;
+  void EndProgress() override;
+  void ShowPageOf(TLudoraObj* obj) override;
 
   // The close sequence asks this; the Exit command and the close box set the source first.
   void SetShutdownSource(int source) { shutdownSource_ = source; }
@@ -242,6 +247,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   MailServerSetting mailServer_;
   std::unique_ptr<HttpService> http_;
   std::unique_ptr<MailService> mail_;
+  TProgressWindow* progress_ = nullptr;  // made on first use, a child of the window
 };
 
 }  // namespace ludora

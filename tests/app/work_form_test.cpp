@@ -135,7 +135,7 @@ TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) 
                  row->area == CommandArea::Internet ||
                  row->area == CommandArea::Mover ||
                  row->area == CommandArea::Applications || row->area == CommandArea::Printing ||
-                 row->area == CommandArea::Windows ||
+                 row->area == CommandArea::Windows || row->area == CommandArea::Search ||
                  row->area == CommandArea::Media;
     for (const char* name : {"TimerStart", "TimerStop"})
       built = built || row->name == name;

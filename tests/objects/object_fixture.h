@@ -55,6 +55,11 @@ class TestHost : public ScriptHost, public ObjectHost {
   bool IsStarting() override { return starting; }
   bool ShowMarquee() override { return marquee; }
   bool HidesOutlines() override { return hideOutlines; }
+  // The progress window: its steps as they came ("B3", "S", "E").
+  std::vector<std::string> progress;
+  void BeginProgress(int total) override { progress.push_back("B" + std::to_string(total)); }
+  void StepProgress() override { progress.push_back("S"); }
+  void EndProgress() override { progress.push_back("E"); }
   void WaitMs(int) override {}
   std::shared_ptr<const Picture> LoadPicture(const std::string& name) override {
     pictureRequests.push_back(name);

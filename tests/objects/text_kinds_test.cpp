@@ -96,6 +96,25 @@ TEST_F(ArticleTest, LinkedArticlesFlowOneTextThroughTheirBoxes) {
   EXPECT_NE(t3.find("Bas"), std::string::npos);
   EXPECT_EQ(t2.find("Le mot"), std::string::npos);
   EXPECT_LE(l1->View()->document()->documentLayout()->documentSize().height(), 100);
+  // the flow through three boxes showed its progress, one step a box
+  EXPECT_EQ(f.host.progress, (std::vector<std::string>{"B3", "S", "S", "S", "E"}));
+}
+
+TEST_F(ArticleTest, SearchReadsTheFileWithoutAViewAndSelectsInTheView) {
+  PageFixture f("OBJECTTYPE=2\nNAME=A\nX=0\nY=0\nW=180\nH=100\nFILENAME=" + File() + "\n");
+  f.bg->show();
+  auto* a = f.Obj<TLudoraArticle>("A");
+  ASSERT_TRUE(a);
+  const QString unshown = a->SearchText();
+  EXPECT_FALSE(a->View());  // no view made for it
+  const int at = static_cast<int>(unshown.indexOf("ligne 42"));
+  ASSERT_GE(at, 0);
+  f.Broadcast(OM_PAGEENTER);
+  ASSERT_TRUE(a->View());
+  EXPECT_EQ(a->SearchText(), unshown);
+  a->SelectSearchMatch(at, 8);
+  EXPECT_EQ(a->View()->textCursor().selectedText(), "ligne 42");
+  EXPECT_GT(a->View()->ScrollPos(), 0);  // scrolled to it
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 #include "common/qt_app.h"
 #include "common/test_util.h"
+#include "platform/richtext/caret_markup.h"
 #include "platform/richtext/qt/rich_document.h"
 #include "platform/richtext/qt/rich_view.h"
 
@@ -115,6 +117,36 @@ TEST_F(RichDocumentTest, LinksBookmarksHiddenTextAndRoundTrip) {
   }
   EXPECT_EQ(BookmarkPosition(&again, "end"), BookmarkPosition(&doc, "end"));
   EXPECT_NE(saved.find("\\v note}"), std::string::npos);  // hidden text kept
+}
+
+// Searching reads texts without a document: the same text as the document shows, and a
+// match found in it selects the same characters in the document.
+TEST_F(RichDocumentTest, VisibleTextWithoutADocumentAndItsRanges) {
+  const std::string linked =
+      R"({\rtf1{\fonttbl{\f0 Arial;}}Go {\uldb there}{\v :end} or run.\par {\v note}{\*\bkmkstart end}End{\*\bkmkend end})"
+      R"( {\field{\*\fldinst HYPERLINK "http://x.org"}{\fldrslt web}}\line two})";
+  const std::string caret = "^BUn^b ^Llien=GotoPage \"X\"^l et ^Mmarque^m.\r\nSuite\r\n\r\nFin ^^.\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool caret;
+  };
+  for (const Case& c : {Case{"pandoc", ReadFixture("pandoc.rtf"), false}, Case{"libreoffice", ReadFixture("libreoffice.rtf"), false},
+                        Case{"links", linked, false}, Case{"plain", "ligne un\r\nligne \xE9t\xE9", false},
+                        Case{"caret", caret, true}}) {
+    SCOPED_TRACE(c.name);
+    QTextDocument doc;
+    if (c.caret) LoadRtf(&doc, rtf::CaretToRtf(c.bytes, true), font_);
+    else LoadAuto(&doc, c.bytes, font_);
+    const QString shown = VisibleText(&doc);
+    EXPECT_EQ(c.caret ? VisibleTextOfCaret(c.bytes, true) : VisibleTextOf(c.bytes), shown);
+    // every word found in the text selects itself in the document
+    for (const QString& word : shown.split(QRegularExpression("[\\s\\n]+"), Qt::SkipEmptyParts)) {
+      const int at = static_cast<int>(shown.indexOf(word));
+      // (markers inside the range are selected with it)
+      EXPECT_EQ(VisibleRange(&doc, at, static_cast<int>(word.size())).selectedText().remove(QChar(0xFFFC)), word);
+    }
+  }
 }
 
 TEST_F(RichDocumentTest, FieldsAreSuppliedAndRefreshed) {

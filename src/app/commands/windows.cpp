@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/commands/search.h"
 #include "app/page_navigator.h"
 #include "app/object_lookup.h"
 #include "app/work_form.h"
@@ -377,8 +378,12 @@ void CloseMatching(TWorkForm& w, const std::function<bool(TFloatingWindowForm&)>
 
 void CloseWindow(TWorkForm& w, TActionEval& e) {
   std::string name = WindowName(w, e.param(1));
-  if (AnsiSameText(name, "FIND")) return;  // the search window belongs to the find dialog
+  if (AnsiSameText(name, "FIND")) {
+    CloseFindForm(w);
+    return;
+  }
   if (name.empty()) {
+    CloseFindForm(w);
     CloseMatching(w, [](TFloatingWindowForm& f) { return f.kind() == FloatingKind::Image || f.kind() == FloatingKind::Text; });
     return;
   }

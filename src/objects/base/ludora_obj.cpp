@@ -8,6 +8,8 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
+
+#include "objects/base/focus_rect.h"
 #include <QPainterPath>
 #include <QToolTip>
 
@@ -121,6 +123,18 @@ std::string PrepareCaption(std::string_view text, Vars* vars) {
 std::uint32_t PictureTransColor(std::uint32_t v) {
   if (v == kTransparentBottomLeft || v == kNoTransparentColor) return v;
   return ResolveColor(v);
+}
+
+void DrawFocusRect(QPainter& p, const QRect& r, bool invert) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  QPen pen(invert ? Qt::white : Qt::black);
+  pen.setStyle(Qt::DotLine);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  if (invert) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  p.drawRect(r.adjusted(0, 0, -1, -1));
+  p.restore();
 }
 
 QRectF ShapeRect(const QRect& r, int lineWidth, int lineStyle) {

@@ -154,6 +154,12 @@ class TLudoraObj : public QWidget {
   // The native control inside the object (edit, list, browser, player), or null; the handle
   // of GetObjectHandle and the focus target of FocusObject.
   virtual QWidget* InnerControl() const { return nullptr; }
+  // Text search: the text the reader can find in the object (lines and items separated by
+  // "\n"), read from the object's text source (an article whose page is not shown reads its
+  // file and makes no view); empty for kinds without such text.
+  virtual QString SearchText() const { return {}; }
+  // Selects [start, start + length) of SearchText() and brings it into view.
+  virtual void SelectSearchMatch(int /*start*/, int /*length*/) {}
 
   // Mouse enter and leave, as the window system reports them.
   virtual void MouseEnter();

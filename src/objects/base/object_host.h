@@ -100,6 +100,14 @@ class ObjectHost {
   // are; false when there is none or it is larger than 64 MB.
   virtual bool ReadPublicationFile(const std::string& fileName, std::string& bytes);
 
+  // A long piece of work of an object (a chain of linked articles flowing through its boxes):
+  // the progress window counts steps up to total, opened for the duration when it is not
+  // shown already; EndProgress closes what BeginProgress opened.
+  virtual void BeginProgress(int /*total*/) {}
+  virtual void StepProgress() {}
+  virtual void EndProgress() {}
+  // Goes to the page holding obj (a page change with its scripts) when it is not shown.
+  virtual void ShowPageOf(TLudoraObj* /*obj*/) {}
   // The window's object operations: move (repainting without flicker), hide and show.
   virtual void MovePageObject(TLudoraObj* obj, int x, int y);
   virtual void HidePageObject(TLudoraObj* obj);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include "objects/base/focus_rect.h"
 #include "objects/base/kind_commands.h"
 #include "objects/base/variable_watch.h"
 #include "objects/kinds/text.h"
@@ -67,6 +68,7 @@ void TBaseArticle::CreateView() {
   TRichView* v = view_;
   connect(v, &TRichView::LinkClicked, this, [self, v](const QString& t, const QString& g) { textkind::LinkClicked(self, v, t, g); });
   view_->setGeometry(ViewArea());
+  view_->installEventFilter(this);  // focus in and out repaint the focus rectangle
   view_->show();
 }
 
@@ -159,6 +161,33 @@ std::string TBaseArticle::SelectedTextInfo() const {
 }
 
 QWidget* TBaseArticle::InnerControl() const { return view_; }
+
+QString TBaseArticle::SearchText() const {
+  if (view_) return richtext::VisibleText(view_->document());
+  const std::string file = Expanded(textFile_);
+  if (file.empty() || !host_) return txt_.empty() ? QString() : richtext::VisibleTextOf(txt_);
+  std::string bytes;
+  if (!host_->ReadPublicationFile(file, bytes)) return {};
+  return IsCaretFile(file) ? richtext::VisibleTextOfCaret(bytes, WordWraps()) : richtext::VisibleTextOf(bytes);
+}
+
+void TBaseArticle::SelectSearchMatch(int start, int length) {
+  if (view_) view_->SelectVisible(start, length);
+}
+
+void TBaseArticle::PaintObject(QPainter& p) {
+  TLudoraObj::PaintObject(p);
+  // The focused view's focus rectangle, inside the outline.
+  if (!view_ || !view_->hasFocus() || !host_ || !host_->ShowMarquee() || lineWidth_ <= 0) return;
+  QRect r = rect();
+  if (lineWidth_ > 2) r.adjust(lineWidth_ / 2, lineWidth_ / 2, -(lineWidth_ / 2), -(lineWidth_ / 2));
+  DrawFocusRect(p, r, true);
+}
+
+bool TBaseArticle::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == view_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) update();
+  return TLudoraObj::eventFilter(watched, e);
+}
 
 bool TBaseArticle::PaintChildToDC(QPainter& p, QWidget* child) {
   if (!view_ || child != view_) return false;
@@ -255,6 +284,14 @@ void TLudoraLinkedArticle::ReloadChain() {
   QTextDocument flow;
   richtext::Prepare(&flow);
   LoadInto(&flow);
+  // a chain of several boxes shows its progress, one step per box
+  struct Progress {
+    ObjectHost* host;
+    ~Progress() {
+      if (host) host->EndProgress();
+    }
+  } progress{chain.size() > 1 ? host_ : nullptr};
+  if (progress.host) progress.host->BeginProgress(static_cast<int>(chain.size()));
   for (std::size_t i = 0; i < chain.size(); ++i) {
     TLudoraLinkedArticle* a = chain[i];
     std::unique_ptr<TRichView> temp;
@@ -277,13 +314,19 @@ void TLudoraLinkedArticle::ReloadChain() {
     }
     if (temp) a->txt_ = richtext::SaveRtf(doc);
     else a->AfterLoad(0);
+    if (progress.host) progress.host->StepProgress();
   }
 }
 
 // --- commands
 
 namespace {
-void ArticleJumpToCommand(TBaseArticle& article, TActionEval& eval) { article.GotoBookmark(eval.param(2)); }
+// The article's page shows first (its view exists only there), then the bookmark.
+void ArticleJumpToCommand(TBaseArticle& article, TActionEval& eval) {
+  QPointer<TBaseArticle> a(&article);
+  if (ObjectHost* host = article.host()) host->ShowPageOf(&article);
+  if (a) a->GotoBookmark(eval.param(2));
+}
 }  // namespace
 
 void RegisterArticleCommands(CommandTable& table, ObjectLookup& lookup) {

@@ -40,6 +40,10 @@ class TBaseArticle : public TLudoraObj {
   std::string SelectedTextInfo() const override;
   void RefreshFromScript() override { LoadText(false); }
   QWidget* InnerControl() const override;
+  // The view's text; without a view (page not shown) the text source: the file, else the
+  // stored text.
+  QString SearchText() const override;
+  void SelectSearchMatch(int start, int length) override;
 
   TRichView* View() const { return view_; }
 
@@ -55,6 +59,8 @@ class TBaseArticle : public TLudoraObj {
   void FontChanged() override;
   void resizeEvent(QResizeEvent* e) override;
   bool PaintChildToDC(QPainter& p, QWidget* child) override;
+  void PaintObject(QPainter& p) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   virtual bool HasScrollBars() const { return false; }
   virtual bool WordWraps() const { return true; }
   QRect ViewArea() const;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
+#include "objects/base/focus_rect.h"
 #include "pages/qt/qt_text.h"
 #include "platform/core/ansi.h"
 #include "script/vars.h"
@@ -181,14 +182,7 @@ void TLudoraButton::HandleMessage(const ObjMessage& m) {
 void TLudoraButton::DrawFocus(QPainter& p, const QRect& r) {
   focusRect_ = r;
   if (!hasFocus() || !host_ || !host_->ShowMarquee() || r.isEmpty()) return;
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, false);
-  QPen pen(Qt::black);
-  pen.setStyle(Qt::DotLine);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(r.adjusted(0, 0, -1, -1));
-  p.restore();
+  DrawFocusRect(p, r, false);
 }
 
 void TLudoraButton::DrawThemedIndicator(QPainter& p, const QRect& box, QStyle::PrimitiveElement element) {

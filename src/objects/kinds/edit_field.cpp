@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 
@@ -277,6 +278,23 @@ void TLudoraEditField::LayoutInner() {
   const int h = QFontMetrics(font_).boundingRect(QStringLiteral("Mg")).height() + 1;
   const int w = std::max(0, width() - (2 * lw + 5));
   inner_->setGeometry(lw + 4, (height() - h) / 2, w, h);
+}
+
+QString TLudoraEditField::SearchText() const {
+  if (memo_) return memo_->toPlainText();
+  return line_ ? line_->text() : QString();
+}
+
+void TLudoraEditField::SelectSearchMatch(int start, int length) {
+  if (memo_) {
+    QTextCursor c = memo_->textCursor();
+    c.setPosition(start);
+    c.setPosition(start + length, QTextCursor::KeepAnchor);
+    memo_->setTextCursor(c);
+    memo_->ensureCursorVisible();
+  } else if (line_) {
+    line_->setSelection(start, length);
+  }
 }
 
 std::string TLudoraEditField::Text() const {

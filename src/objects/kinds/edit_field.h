@@ -80,6 +80,8 @@ class TLudoraEditField : public TLudoraInputObj {
   bool SetCaptionText(const std::string& text) override;
   std::string SelectedTextInfo() const override;
   std::string CursorPositionInfo() const override;
+  QString SearchText() const override;
+  void SelectSearchMatch(int start, int length) override;
 
   bool MultiLine() const { return multiLine_; }
   bool NumbersOnly() const { return numbersOnly_; }

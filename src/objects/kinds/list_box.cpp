@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QItemSelectionModel>
 
 #include "objects/base/kind_commands.h"
@@ -135,6 +136,21 @@ void TLudoraItemsObj::Refill() {
   // Without a variable nothing is selected after a refill (a combo box would take its first
   // entry).
   if (varName_.empty()) SelectFromValue(std::string());
+}
+
+QString TLudoraItemsObj::SearchText() const {
+  QString out;
+  for (int i = 0; i < items_->Count(); ++i) {
+    if (i > 0) out += QChar(u'\n');
+    out += ToQString(items_->At(i));
+  }
+  return out;
+}
+
+void TLudoraItemsObj::SelectSearchMatch(int start, int) {
+  const QString text = SearchText();
+  const int row = static_cast<int>(text.left(start).count(QChar(u'\n')));
+  if (auto* view = qobject_cast<QAbstractItemView*>(InnerControl())) view->scrollTo(items_->index(row));
 }
 
 bool TLudoraItemsObj::SetCaptionText(const std::string& text) {

@@ -60,6 +60,9 @@ class TLudoraItemsObj : public TLudoraInputObj {
   std::optional<std::string> CaptionText() const override { return items_->Joined(); }
   bool SetCaptionText(const std::string& text) override;
   void RefreshFromScript() override;
+  QString SearchText() const override;
+  // Brings the item of the match into view (choosing it would change the bound variable).
+  void SelectSearchMatch(int start, int length) override;
 
   TListItems& Items() { return *items_; }
   int VariableType() const { return variableType_; }

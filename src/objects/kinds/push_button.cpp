@@ -240,6 +240,8 @@ void TLudoraPushBtn::MouseLeave() {
 
 void TLudoraPushBtn::MouseEnterLook(bool) {}
 
+QString TLudoraPushBtn::SearchText() const { return ToQString(Expanded(txt_)); }
+
 }  // namespace ludora
 
 namespace ludora {

@@ -19,6 +19,7 @@ class TLudoraPushBtn : public TLudoraButton {
   // The library image (image style 1) or the up image (style 2); nothing for other styles.
   std::string FileNameText() const override;
   bool SetFileNameText(const std::string& file) override;
+  QString SearchText() const override;
 
   int ImageStyle() const { return imageStyle_; }
   bool SetImageStyle(int v);

@@ -191,6 +191,10 @@ std::string TLudoraText::SelectedTextInfo() const { return Ansi(view_->textCurso
 
 QWidget* TLudoraText::InnerControl() const { return view_; }
 
+QString TLudoraText::SearchText() const { return richtext::VisibleText(view_->document()); }
+
+void TLudoraText::SelectSearchMatch(int start, int length) { view_->SelectVisible(start, length); }
+
 bool TLudoraText::PaintChildToDC(QPainter& p, QWidget* child) {
   if (child != view_) return false;
   view_->PaintContents(p, view_->pos());

@@ -47,6 +47,8 @@ class TLudoraText : public TLudoraDragObj {
   std::string SelectedTextInfo() const override;
   void RefreshFromScript() override { Reload(); }
   QWidget* InnerControl() const override;
+  QString SearchText() const override;
+  void SelectSearchMatch(int start, int length) override;
 
   TRichView* View() const { return view_; }
   int HorzMargin() const { return horzMargin_; }

@@ -1,7 +1,9 @@
 #include "platform/richtext/qt/rich_document.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <tuple>
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -20,6 +22,7 @@
 #include <QtEndian>
 
 #include "platform/core/ansi.h"
+#include "platform/richtext/caret_markup.h"
 #include "platform/qt/picture.h"
 
 namespace ludora::richtext {
@@ -156,14 +159,29 @@ class Builder {
   }
 
   void NewBlock(const rtf::Paragraph& p, bool first) {
-    if (first || afterTable_) c_.setBlockFormat(BlockFormatOf(p.fmt));
-    else c_.insertBlock(BlockFormatOf(p.fmt));
+    // long texts repeat few formats: the last one made is used again while it matches
+    if (!haveBlock_ || !(p.fmt == lastBlock_)) {
+      lastBlockFormat_ = BlockFormatOf(p.fmt);
+      lastBlock_ = p.fmt;
+      haveBlock_ = true;
+    }
+    if (first || afterTable_) c_.setBlockFormat(lastBlockFormat_);
+    else c_.insertBlock(lastBlockFormat_);
     afterTable_ = false;
+  }
+
+  const QTextCharFormat& CharFormat(const rtf::CharFormat& f) {
+    if (!haveChar_ || !(f == lastChar_)) {
+      lastCharFormat_ = CharFormatOf(m_, f);
+      lastChar_ = f;
+      haveChar_ = true;
+    }
+    return lastCharFormat_;
   }
 
   void Items(const rtf::Paragraph& p) {
     for (const rtf::Item& it : p.items) {
-      QTextCharFormat cf = CharFormatOf(m_, it.fmt);
+      QTextCharFormat cf = CharFormat(it.fmt);
       switch (it.kind) {
         case rtf::ItemKind::Text: {
           if (it.fmt.hidden) {
@@ -262,6 +280,12 @@ class Builder {
   QTextCursor c_;
   int pictures_ = 0;
   bool afterTable_ = false;  // the cursor stands in the empty block that follows a table
+  rtf::ParaFormat lastBlock_;
+  QTextBlockFormat lastBlockFormat_;
+  bool haveBlock_ = false;
+  rtf::CharFormat lastChar_;
+  QTextCharFormat lastCharFormat_;
+  bool haveChar_ = false;
 };
 
 // --- extraction back to the model
@@ -510,7 +534,9 @@ void LoadRtf(QTextDocument* doc, std::string_view rtf, const QFont& defaultFont)
   SetModel(doc, rtf::ReadRtf(rtf, o), defaultFont);
 }
 
-void LoadPlain(QTextDocument* doc, std::string_view b, const QFont& defaultFont) {
+namespace {
+// Plain text bytes: UTF-8 or UTF-16 with a byte-order mark, else cp1252; line ends as "\n".
+QString DecodePlain(std::string_view b) {
   QString text;
   auto u = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
   if (b.size() >= 3 && u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) {
@@ -523,6 +549,12 @@ void LoadPlain(QTextDocument* doc, std::string_view b, const QFont& defaultFont)
   }
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   text.replace(QChar(u'\r'), QChar(u'\n'));
+  return text;
+}
+}  // namespace
+
+void LoadPlain(QTextDocument* doc, std::string_view b, const QFont& defaultFont) {
+  const QString text = DecodePlain(b);
   Prepare(doc);
   doc->clear();
   doc->setDefaultFont(defaultFont);
@@ -551,6 +583,104 @@ QString VisibleText(const QTextDocument* doc) {
   }
   out.replace(QChar(0x2028), QChar(u'\n'));
   return out;
+}
+
+namespace {
+
+// Visible texts of whole files by a hash of their bytes; dropped all at once past a total size.
+class VisibleTextCache {
+ public:
+  QString Get(std::string_view bytes, int kind, const std::function<QString()>& make) {
+    const Key key{std::hash<std::string_view>()(bytes), bytes.size(), kind};
+    auto it = map_.find(key);
+    if (it != map_.end()) return it->second;
+    QString text = make();
+    if (bytes.size() < kMinBytes) return text;  // small texts are read again at no cost
+    if (total_ + static_cast<std::size_t>(text.size()) > kMaxChars) {
+      map_.clear();
+      total_ = 0;
+    }
+    total_ += static_cast<std::size_t>(text.size());
+    map_.emplace(key, text);
+    return text;
+  }
+
+ private:
+  static constexpr std::size_t kMinBytes = 4096;
+  static constexpr std::size_t kMaxChars = 32u << 20;
+  using Key = std::tuple<std::size_t, std::size_t, int>;
+  std::map<Key, QString> map_;
+  std::size_t total_ = 0;
+};
+
+VisibleTextCache& TextCache() {
+  static VisibleTextCache cache;
+  return cache;
+}
+
+// What VisibleText gives of the model (pictures left out: the reader cannot find them).
+QString ModelVisibleText(const rtf::Document& d) {
+  QString out;
+  bool first = true;
+  for (const rtf::Paragraph& p : d.paragraphs) {
+    if (p.rowEnd) continue;
+    if (!first) out += QChar(u'\n');
+    first = false;
+    for (const rtf::Item& it : p.items) {
+      if (it.kind == rtf::ItemKind::Text && !it.fmt.hidden) out += FromU16(it.text);
+    }
+  }
+  out.replace(QChar(0x2028), QChar(u'\n'));
+  return out;
+}
+
+QString ReadVisible(std::string_view rtf) {
+  rtf::ReadOptions o;
+  o.decoder = DecodeCodepage;
+  o.maxTotalPictureBytes = 0;  // the text is all that is wanted
+  o.maxPictureBytes = 0;
+  return ModelVisibleText(rtf::ReadRtf(rtf, o));
+}
+
+}  // namespace
+
+QString VisibleTextOf(std::string_view bytes) {
+  return TextCache().Get(bytes, 0, [bytes] { return rtf::LooksLikeRtf(bytes) ? ReadVisible(bytes) : DecodePlain(bytes); });
+}
+
+QString VisibleTextOfCaret(std::string_view bytes, bool wordWrap) {
+  return TextCache().Get(bytes, wordWrap ? 1 : 2, [bytes, wordWrap] { return ReadVisible(rtf::CaretToRtf(bytes, wordWrap)); });
+}
+
+QTextCursor VisibleRange(QTextDocument* doc, int start, int length) {
+  // Walks the text as VisibleText makes it: markers skipped, one "\n" between blocks.
+  auto position = [doc](int index) {
+    int seen = 0;
+    bool firstBlock = true;
+    int last = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+      if (!firstBlock) {
+        if (index == seen) return last;
+        ++seen;
+      }
+      firstBlock = false;
+      last = b.position();
+      for (auto it = b.begin(); !it.atEnd(); ++it) {
+        QTextFragment frag = it.fragment();
+        if (!frag.isValid() || frag.charFormat().objectType() == kMarkerObject) continue;
+        if (index < seen + frag.length()) return frag.position() + (index - seen);
+        seen += frag.length();
+        last = frag.position() + frag.length();
+      }
+    }
+    return last;
+  };
+  QTextCursor c(doc);
+  const int a = position(std::max(0, start));
+  const int b = length > 0 ? position(start + length - 1) + 1 : a;
+  c.setPosition(a);
+  c.setPosition(std::max(a, b), QTextCursor::KeepAnchor);
+  return c;
 }
 
 std::vector<LinkInfo> Links(const QTextDocument* doc) {

@@ -21,6 +21,7 @@
 #include "platform/richtext/rtf_model.h"
 
 class QTextDocument;
+class QTextCursor;
 
 namespace ludora::richtext {
 
@@ -57,6 +58,13 @@ std::string SaveRtf(const QTextDocument* doc);
 
 // The text as the reader sees it: markers left out, paragraphs separated by "\n".
 QString VisibleText(const QTextDocument* doc);
+// The visible text of bytes LoadAuto would load (RTF or plain text), or of a caret-markup file,
+// without making a document. Results are kept in a small cache keyed by the bytes (interface
+// thread only), so that searching the same files again costs a hash.
+QString VisibleTextOf(std::string_view bytes);
+QString VisibleTextOfCaret(std::string_view bytes, bool wordWrap);
+// A cursor selecting [start, start + length) of VisibleText(doc).
+QTextCursor VisibleRange(QTextDocument* doc, int start, int length);
 
 struct LinkInfo {
   int start = 0, end = 0;  // document positions of the visible text

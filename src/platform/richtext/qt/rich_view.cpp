@@ -97,6 +97,12 @@ bool TRichView::GotoBookmark(const QString& name) {
   return true;
 }
 
+void TRichView::SelectVisible(int start, int length) {
+  setTextCursor(richtext::VisibleRange(document(), start, length));
+  ensureCursorVisible();
+  viewport()->update();
+}
+
 int TRichView::ScrollPos() const { return verticalScrollBar()->value(); }
 
 void TRichView::SetScrollPos(int y) {

@@ -28,6 +28,8 @@ class TRichView : public QTextEdit {
 
   // Scrolls so that the bookmark is at the top; false when there is none of that name.
   bool GotoBookmark(const QString& name);
+  // Selects [start, start + length) of the visible text and scrolls it into view.
+  void SelectVisible(int start, int length);
   int ScrollPos() const;
   void SetScrollPos(int y);
   // Re-applies the settings a load of the document resets (left offset).
