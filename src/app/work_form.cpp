@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -14,6 +15,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <thread>
 
 #include "app/commands/applications.h"
 #include "app/commands/dialogs.h"
@@ -355,7 +357,18 @@ int TWorkForm::ReadPublication(QSplashScreen* splash, std::string& failure) {
   if (splash) options.progress = &progress;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool hasText = container_.FindEntry(kPublicationTextName) != nullptr;
-  ReadResult result = ReadPublicationFromContainer(container_, pub_, options, true);
+  ReadResult result;
+  if (splash) {
+    // The splash screen shows the progress: it is painted from this thread.
+    result = ReadPublicationFromContainer(container_, pub_, options, true);
+  } else {
+    // The text is read beside the interface thread, which meanwhile makes the font database
+    // ready (the first measure of a font reads the system's font configuration): both are
+    // needed before the first page shows, and neither touches what the other uses.
+    std::thread reader([&] { result = ReadPublicationFromContainer(container_, pub_, options, true); });
+    QFontMetrics(font()).height();
+    reader.join();
+  }
   QApplication::restoreOverrideCursor();
   if (!result.loaded) {
     failure = hasText ? std::string(kPublicationTextName) + ": " + result.error : result.error;

@@ -58,7 +58,10 @@ std::int32_t ParseKeyInteger(std::string_view value) {
 bool ParseKeyBoolean(std::string_view value) { return AnsiSameText(value, "Yes"); }
 
 void KeyTable::Clear() {
-  map_.clear();
+  // One empty slot, so that Find ends at once.
+  slots_.assign(1, Slot{});
+  mask_ = 0;
+  count_ = 0;
   maxKeyLength_ = 0;
 }
 
@@ -66,18 +69,25 @@ void KeyTable::Build(std::initializer_list<std::span<const KeyDef>> lists) {
   Clear();
   std::size_t n = 0;
   for (const auto& l : lists) n += l.size();
-  map_.reserve(n);
+  // At most a quarter full: probes stay short.
+  std::size_t size = 8;
+  while (size < n * 4) size *= 2;
+  slots_.assign(size, Slot{});
+  mask_ = size - 1;
   for (const auto& l : lists) {
     for (const KeyDef& d : l) {
-      if (map_.emplace(d.key, &d).second && d.key.size() > maxKeyLength_) maxKeyLength_ = d.key.size();
+      if (d.key.empty()) continue;
+      const std::uint64_t h = AnsiCaseHash(d.key);
+      std::size_t i = h & mask_;
+      bool listed = false;
+      for (; slots_[i].def; i = (i + 1) & mask_)
+        if (slots_[i].hash == h && AnsiSameText(slots_[i].def->key, d.key)) listed = true;
+      if (listed) continue;
+      slots_[i] = Slot{h, &d};
+      ++count_;
+      if (d.key.size() > maxKeyLength_) maxKeyLength_ = d.key.size();
     }
   }
-}
-
-const KeyDef* KeyTable::Find(std::string_view key) const {
-  if (key.empty() || key.size() > maxKeyLength_) return nullptr;
-  auto it = map_.find(key);
-  return it == map_.end() ? nullptr : it->second;
 }
 
 std::size_t MemorySource::Read(char* buf, std::size_t n) {

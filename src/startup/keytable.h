@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/ansi.h"
 
@@ -55,11 +56,27 @@ class KeyTable {
   // twice keeps its first definition.
   void Build(std::initializer_list<std::span<const KeyDef>> lists);
   void Clear();
-  const KeyDef* Find(std::string_view key) const;
-  std::size_t size() const { return map_.size(); }
+  // Every line of a publication text is looked up here: an open-addressed table of the keys'
+  // folded hashes, probed linearly, keeps the look-up to one hash and, mostly, one compare.
+  const KeyDef* Find(std::string_view key) const {
+    if (key.empty() || key.size() > maxKeyLength_) return nullptr;
+    const std::uint64_t h = AnsiCaseHash(key);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.def) return nullptr;
+      if (s.hash == h && AnsiSameText(s.def->key, key)) return s.def;
+    }
+  }
+  std::size_t size() const { return count_; }
 
  private:
-  std::unordered_map<std::string_view, const KeyDef*, AnsiCaseHasher, AnsiCaseEqual> map_;
+  struct Slot {
+    std::uint64_t hash = 0;
+    const KeyDef* def = nullptr;
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
   std::size_t maxKeyLength_ = 0;
 };
 

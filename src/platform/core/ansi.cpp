@@ -11,28 +11,7 @@ constexpr std::array<char16_t, 32> kHigh = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-struct CaseTables {
-  std::array<unsigned char, 256> upper{};
-  std::array<unsigned char, 256> lower{};
-  CaseTables() {
-    for (int i = 0; i < 256; ++i) upper[i] = lower[i] = static_cast<unsigned char>(i);
-    auto pair = [this](int up, int low) {
-      upper[low] = static_cast<unsigned char>(up);
-      lower[up] = static_cast<unsigned char>(low);
-    };
-    for (int c = 'A'; c <= 'Z'; ++c) pair(c, c + 32);
-    for (int c = 0xC0; c <= 0xDE; ++c)
-      if (c != 0xD7) pair(c, c + 32);
-    pair(0x8A, 0x9A);  // Š š
-    pair(0x8C, 0x9C);  // Œ œ
-    pair(0x8E, 0x9E);  // Ž ž
-    pair(0x9F, 0xFF);  // Ÿ ÿ
-  }
-};
-const CaseTables& Tables() {
-  static const CaseTables t;
-  return t;
-}
+const ansi_detail::CaseTables& Tables() { return ansi_detail::kCase; }
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -126,8 +105,6 @@ std::string Utf16ToAnsi(std::u16string_view s) {
   return out;
 }
 
-unsigned char AnsiUpperChar(unsigned char c) { return Tables().upper[c]; }
-unsigned char AnsiLowerChar(unsigned char c) { return Tables().lower[c]; }
 
 std::string AnsiUpperCase(std::string_view s) {
   const auto& t = Tables().upper;
@@ -141,14 +118,6 @@ std::string AnsiLowerCase(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
   return out;
-}
-
-bool AnsiSameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto& t = Tables().upper;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (t[static_cast<unsigned char>(a[i])] != t[static_cast<unsigned char>(b[i])]) return false;
-  return true;
 }
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
@@ -171,16 +140,6 @@ std::size_t AnsiFindText(std::string_view hay, std::string_view needle, std::siz
   for (std::size_t i = from; i + needle.size() <= hay.size(); ++i)
     if (AnsiSameText(hay.substr(i, needle.size()), needle)) return i;
   return std::string_view::npos;
-}
-
-std::uint64_t AnsiCaseHash(std::string_view s) {
-  const auto& t = Tables().upper;
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (unsigned char c : s) {
-    h ^= t[c];
-    h *= 1099511628211ull;
-  }
-  return h;
 }
 
 std::string_view TrimView(std::string_view s) {

@@ -7,19 +7,59 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "platform/core/ansi.h"
 #include "platform/core/replace_file.h"
+#include "platform/core/shared_library.h"
 
 namespace ludora {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// libcurl, opened at the first transfer.
+struct CurlLibrary {
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_global_cleanup) global_cleanup = nullptr;
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  bool ok = false;
+};
+
+const CurlLibrary& Curl() {
+  static const CurlLibrary api = [] {
+    static SharedLibrary lib({"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4"});
+    CurlLibrary a;
+    a.easy_cleanup = lib.Function<std::remove_pointer_t<decltype(a.easy_cleanup)>>("curl_easy_cleanup");
+    a.easy_getinfo = lib.Function<std::remove_pointer_t<decltype(a.easy_getinfo)>>("curl_easy_getinfo");
+    a.easy_init = lib.Function<std::remove_pointer_t<decltype(a.easy_init)>>("curl_easy_init");
+    a.easy_perform = lib.Function<std::remove_pointer_t<decltype(a.easy_perform)>>("curl_easy_perform");
+    a.easy_setopt = lib.Function<std::remove_pointer_t<decltype(a.easy_setopt)>>("curl_easy_setopt");
+    a.easy_strerror = lib.Function<std::remove_pointer_t<decltype(a.easy_strerror)>>("curl_easy_strerror");
+    a.global_cleanup = lib.Function<std::remove_pointer_t<decltype(a.global_cleanup)>>("curl_global_cleanup");
+    a.global_init = lib.Function<std::remove_pointer_t<decltype(a.global_init)>>("curl_global_init");
+    a.slist_append = lib.Function<std::remove_pointer_t<decltype(a.slist_append)>>("curl_slist_append");
+    a.slist_free_all = lib.Function<std::remove_pointer_t<decltype(a.slist_free_all)>>("curl_slist_free_all");
+    a.ok = a.easy_cleanup && a.easy_getinfo && a.easy_init && a.easy_perform && a.easy_setopt && a.easy_strerror && a.global_cleanup && a.global_init && a.slist_append && a.slist_free_all;
+    if (!a.ok) std::fprintf(stderr, "libcurl: %s\n", lib.loaded() ? "a function is missing" : lib.error().c_str());
+    return a;
+  }();
+  return api;
+}
+
 
 // Header fields carry no line break: one in a script's agent or referrer would start a field
 // of its own.
@@ -45,7 +85,9 @@ std::string ErrorText(CURLcode code) {
     case CURLE_TOO_MANY_REDIRECTS: return "Trop de redirections.";
     case CURLE_OUT_OF_MEMORY:  // also curl's answer to header lines beyond its limit
     case CURLE_WEIRD_SERVER_REPLY: return "La r\xE9ponse du serveur n'est pas valide.";
-    default: return curl_easy_strerror(code);
+    default:
+      if (!Curl().ok) return "Impossible de charger la biblioth\xE8que libcurl.";
+      return Curl().easy_strerror(code);
   }
 }
 
@@ -106,10 +148,10 @@ class CurlTransfer : public HttpTransfer {
   bool Begin() {
     begun_ = true;
     long status = 0;
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
     result_.status = status < 100 ? 404 : static_cast<int>(status);
     curl_off_t length = -1;
-    curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    Curl().easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     result_.length = length > 0 ? length : 0;
     return result_.status < 300;
   }
@@ -154,49 +196,49 @@ class CurlTransfer : public HttpTransfer {
         return;
       }
     }
-    curl_ = curl_easy_init();
+    curl_ = Curl().ok ? Curl().easy_init() : nullptr;
     if (!curl_) {
       result_.error = ErrorText(CURLE_FAILED_INIT);
       return;
     }
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Accept: */*");
-    headers = curl_slist_append(headers, "Pragma: no-cache");  // always from the server
-    if (req_.verb == "POST") headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+    headers = Curl().slist_append(headers, "Accept: */*");
+    headers = Curl().slist_append(headers, "Pragma: no-cache");  // always from the server
+    if (req_.verb == "POST") headers = Curl().slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
     std::string agent = OneLine(req_.agent), referrer = OneLine(req_.referrer);
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, 8191L);
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
-    if (!agent.empty()) curl_easy_setopt(curl_, CURLOPT_USERAGENT, agent.c_str());
-    if (!referrer.empty()) curl_easy_setopt(curl_, CURLOPT_REFERER, referrer.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_MAXREDIRS, 10L);
+    Curl().easy_setopt(curl_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    Curl().easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_BUFFERSIZE, 8191L);
+    Curl().easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
+    if (!agent.empty()) Curl().easy_setopt(curl_, CURLOPT_USERAGENT, agent.c_str());
+    if (!referrer.empty()) Curl().easy_setopt(curl_, CURLOPT_REFERER, referrer.c_str());
     if (!req_.user.empty()) {
-      curl_easy_setopt(curl_, CURLOPT_USERNAME, req_.user.c_str());
-      curl_easy_setopt(curl_, CURLOPT_PASSWORD, req_.password.c_str());
-      curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+      Curl().easy_setopt(curl_, CURLOPT_USERNAME, req_.user.c_str());
+      Curl().easy_setopt(curl_, CURLOPT_PASSWORD, req_.password.c_str());
+      Curl().easy_setopt(curl_, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     }
     if (req_.verb == "POST") {
-      curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req_.postData.size()));
-      curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, req_.postData.c_str());
+      Curl().easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req_.postData.size()));
+      Curl().easy_setopt(curl_, CURLOPT_POSTFIELDS, req_.postData.c_str());
     }
-    if (req_.timeoutMs > 0) curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req_.timeoutMs));
-    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
-    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::OnProgress);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl_, CURLOPT_PREREQFUNCTION, &CurlTransfer::OnConnected);
-    curl_easy_setopt(curl_, CURLOPT_PREREQDATA, this);
+    if (req_.timeoutMs > 0) Curl().easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req_.timeoutMs));
+    Curl().easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
+    Curl().easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+    Curl().easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::OnProgress);
+    Curl().easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+    Curl().easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(curl_, CURLOPT_PREREQFUNCTION, &CurlTransfer::OnConnected);
+    Curl().easy_setopt(curl_, CURLOPT_PREREQDATA, this);
     lastData_ = Clock::now();
 
-    CURLcode rc = curl_easy_perform(curl_);
+    CURLcode rc = Curl().easy_perform(curl_);
     if (!begun_ && (rc == CURLE_OK || rc == CURLE_PARTIAL_FILE)) Begin();  // an answer without a body
     bool statusFailed = begun_ && result_.status >= 300;
     if (cancel_) {
@@ -224,8 +266,8 @@ class CurlTransfer : public HttpTransfer {
         file_.Abort();  // the file that was there stays as it was
       }
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl_);
+    Curl().slist_free_all(headers);
+    Curl().easy_cleanup(curl_);
     curl_ = nullptr;
   }
 
@@ -273,7 +315,7 @@ bool ValidHost(std::string_view host) {
 // libcurl (and the TLS library under it) starts with the first transfer, not with the player.
 CurlHttp::CurlHttp() = default;
 CurlHttp::~CurlHttp() {
-  if (initialised_) curl_global_cleanup();
+  if (initialised_) Curl().global_cleanup();
 }
 
 std::string HttpUrl(const HttpRequest& r) {
@@ -334,7 +376,7 @@ bool CurlHttp::Connected() {
 
 std::unique_ptr<HttpTransfer> CurlHttp::Start(const HttpRequest& request, std::function<bool(long long)> progress,
                                               std::function<void()> finished) {
-  if (!initialised_) initialised_ = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!initialised_ && Curl().ok) initialised_ = Curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return std::make_unique<CurlTransfer>(request, std::move(progress), std::move(finished));
 }
 

@@ -21,12 +21,71 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
+#include "platform/core/shared_library.h"
 
 namespace ludora {
+
+namespace {
+
+// FluidSynth, opened at the first MIDI tune.
+struct FluidLibrary {
+  decltype(&::delete_fluid_player) delete_player = nullptr;
+  decltype(&::delete_fluid_settings) delete_settings = nullptr;
+  decltype(&::delete_fluid_synth) delete_synth = nullptr;
+  decltype(&::fluid_player_add_mem) player_add_mem = nullptr;
+  decltype(&::fluid_player_get_status) player_get_status = nullptr;
+  decltype(&::fluid_player_play) player_play = nullptr;
+  decltype(&::fluid_player_seek) player_seek = nullptr;
+  decltype(&::fluid_player_stop) player_stop = nullptr;
+  decltype(&::fluid_settings_setint) settings_setint = nullptr;
+  decltype(&::fluid_settings_setnum) settings_setnum = nullptr;
+  decltype(&::fluid_settings_setstr) settings_setstr = nullptr;
+  decltype(&::fluid_synth_set_gain) synth_set_gain = nullptr;
+  decltype(&::fluid_synth_sfload) synth_sfload = nullptr;
+  decltype(&::fluid_synth_system_reset) synth_system_reset = nullptr;
+  decltype(&::fluid_synth_write_s16) synth_write_s16 = nullptr;
+  decltype(&::new_fluid_player) new_player = nullptr;
+  decltype(&::new_fluid_settings) new_settings = nullptr;
+  decltype(&::new_fluid_synth) new_synth = nullptr;
+  bool ok = false;
+};
+
+const FluidLibrary& Fluid() {
+  static const FluidLibrary api = [] {
+    static SharedLibrary lib({"libfluidsynth.so.3"});
+    FluidLibrary a;
+    a.delete_player = lib.Function<std::remove_pointer_t<decltype(a.delete_player)>>("delete_fluid_player");
+    a.delete_settings = lib.Function<std::remove_pointer_t<decltype(a.delete_settings)>>("delete_fluid_settings");
+    a.delete_synth = lib.Function<std::remove_pointer_t<decltype(a.delete_synth)>>("delete_fluid_synth");
+    a.player_add_mem = lib.Function<std::remove_pointer_t<decltype(a.player_add_mem)>>("fluid_player_add_mem");
+    a.player_get_status = lib.Function<std::remove_pointer_t<decltype(a.player_get_status)>>("fluid_player_get_status");
+    a.player_play = lib.Function<std::remove_pointer_t<decltype(a.player_play)>>("fluid_player_play");
+    a.player_seek = lib.Function<std::remove_pointer_t<decltype(a.player_seek)>>("fluid_player_seek");
+    a.player_stop = lib.Function<std::remove_pointer_t<decltype(a.player_stop)>>("fluid_player_stop");
+    a.settings_setint = lib.Function<std::remove_pointer_t<decltype(a.settings_setint)>>("fluid_settings_setint");
+    a.settings_setnum = lib.Function<std::remove_pointer_t<decltype(a.settings_setnum)>>("fluid_settings_setnum");
+    a.settings_setstr = lib.Function<std::remove_pointer_t<decltype(a.settings_setstr)>>("fluid_settings_setstr");
+    a.synth_set_gain = lib.Function<std::remove_pointer_t<decltype(a.synth_set_gain)>>("fluid_synth_set_gain");
+    a.synth_sfload = lib.Function<std::remove_pointer_t<decltype(a.synth_sfload)>>("fluid_synth_sfload");
+    a.synth_system_reset = lib.Function<std::remove_pointer_t<decltype(a.synth_system_reset)>>("fluid_synth_system_reset");
+    a.synth_write_s16 = lib.Function<std::remove_pointer_t<decltype(a.synth_write_s16)>>("fluid_synth_write_s16");
+    a.new_player = lib.Function<std::remove_pointer_t<decltype(a.new_player)>>("new_fluid_player");
+    a.new_settings = lib.Function<std::remove_pointer_t<decltype(a.new_settings)>>("new_fluid_settings");
+    a.new_synth = lib.Function<std::remove_pointer_t<decltype(a.new_synth)>>("new_fluid_synth");
+    a.ok = a.delete_player && a.delete_settings && a.delete_synth && a.player_add_mem && a.player_get_status && a.player_play && a.player_seek && a.player_stop && a.settings_setint && a.settings_setnum && a.settings_setstr && a.synth_set_gain && a.synth_sfload && a.synth_system_reset && a.synth_write_s16 && a.new_player && a.new_settings && a.new_synth;
+    if (!a.ok) std::fprintf(stderr, "FluidSynth: %s\n", lib.loaded() ? "a function is missing" : lib.error().c_str());
+    return a;
+  }();
+  return api;
+}
+
+}  // namespace
 
 namespace {
 
@@ -115,12 +174,16 @@ class MidiStream : public QIODevice {
       error = "Aucune banque de sons General MIDI n'est installée.";
       return false;
     }
-    settings_ = new_fluid_settings();
-    fluid_settings_setnum(settings_, "synth.sample-rate", kRate);
-    fluid_settings_setstr(settings_, "player.timing-source", "sample");
-    fluid_settings_setint(settings_, "synth.lock-memory", 0);
-    synth_ = new_fluid_synth(settings_);
-    if (!synth_ || fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) {
+    if (!Fluid().ok) {
+      error = "Impossible de charger la bibliothèque FluidSynth.";
+      return false;
+    }
+    settings_ = Fluid().new_settings();
+    Fluid().settings_setnum(settings_, "synth.sample-rate", kRate);
+    Fluid().settings_setstr(settings_, "player.timing-source", "sample");
+    Fluid().settings_setint(settings_, "synth.lock-memory", 0);
+    synth_ = Fluid().new_synth(settings_);
+    if (!synth_ || Fluid().synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED) {
       error = "La banque de sons General MIDI est illisible.";
       return false;
     }
@@ -135,20 +198,20 @@ class MidiStream : public QIODevice {
   // A new player from the start of the tune.
   bool Restart() {
     if (player_) {
-      fluid_player_stop(player_);
-      delete_fluid_player(player_);
+      Fluid().player_stop(player_);
+      Fluid().delete_player(player_);
     }
-    fluid_synth_system_reset(synth_);
-    player_ = new_fluid_player(synth_);
+    Fluid().synth_system_reset(synth_);
+    player_ = Fluid().new_player(synth_);
     rendered_ = 0;
     done_ = false;
-    if (fluid_player_add_mem(player_, data_.constData(), data_.size()) != FLUID_OK) return false;
-    return fluid_player_play(player_) == FLUID_OK;
+    if (Fluid().player_add_mem(player_, data_.constData(), data_.size()) != FLUID_OK) return false;
+    return Fluid().player_play(player_) == FLUID_OK;
   }
   void Seek(qint64 ms) {
     if (!player_) return;
     int tick = static_cast<int>(ms * 1000 * division_ / tempo_);
-    fluid_player_seek(player_, tick);
+    Fluid().player_seek(player_, tick);
     rendered_ = ms * kRate / 1000;
   }
 
@@ -156,19 +219,19 @@ class MidiStream : public QIODevice {
   qint64 positionMs() const { return rendered_ * 1000 / kRate; }
   qint64 lengthMs() const { return totalTicks_ * tempo_ / division_ / 1000; }
   void SetGain(double g) {
-    if (synth_) fluid_synth_set_gain(synth_, static_cast<float>(0.4 * g));
+    if (synth_) Fluid().synth_set_gain(synth_, static_cast<float>(0.4 * g));
   }
 
   // Renders count stereo frames into out (or discards them when out is null).
   qint64 Render(char* out, qint64 maxBytes) {
     if (!player_ || done_) return 0;
-    if (fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) {
+    if (Fluid().player_get_status(player_) != FLUID_PLAYER_PLAYING) {
       done_ = true;
       return 0;
     }
     int frames = static_cast<int>(std::min<qint64>(maxBytes / 4, 4096));
     if (frames <= 0) return 0;
-    fluid_synth_write_s16(synth_, frames, out, 0, 2, out, 1, 2);
+    Fluid().synth_write_s16(synth_, frames, out, 0, 2, out, 1, 2);
     rendered_ += frames;
     return qint64(frames) * 4;
   }
@@ -183,11 +246,11 @@ class MidiStream : public QIODevice {
  private:
   void Free() {
     if (player_) {
-      fluid_player_stop(player_);
-      delete_fluid_player(player_);
+      Fluid().player_stop(player_);
+      Fluid().delete_player(player_);
     }
-    if (synth_) delete_fluid_synth(synth_);
-    if (settings_) delete_fluid_settings(settings_);
+    if (synth_) Fluid().delete_synth(synth_);
+    if (settings_) Fluid().delete_settings(settings_);
     player_ = nullptr;
     synth_ = nullptr;
     settings_ = nullptr;
