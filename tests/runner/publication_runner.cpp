@@ -156,6 +156,8 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
              {"LUDORA_TRACE", tmp.file("trace")},
              {"LUDORA_REGISTRY", tmp.file("registry")},
              {"LUDORA_PRINT_DIR", tmp.file("print")},
+             // The web engine's sandbox cannot start as root, where the tests run.
+             {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
              {"XDG_RUNTIME_DIR", tmp.path()},
              {"TMPDIR", tmp.path()}};
   // Without input.txt or expected.png no driver runs: the publication ends by itself.
