@@ -275,7 +275,10 @@ void TLudoraFlash::HandleMessage(const ObjMessage& m) {
     case OM_PAGEENTER: CreateControl(); break;
     case OM_PAGEEXIT: FreeControl(); break;
     case OM_PAGESHOWN:
-      if (m.param == 0 && movie_ && !isOpen_ && !fileName_.empty()) Open();
+      if (m.param != 0) break;
+      // The start page is shown without being entered first: its control is made here.
+      CreateControl();
+      if (movie_ && !isOpen_ && !fileName_.empty()) Open();
       break;
     case OM_VARCHANGED:
       // Only the names the file name shows are followed here.

@@ -103,9 +103,12 @@ window.RufflePlayer.config = { polyfills: false };
       const made = seq;  // the report was made before the waiting calls run
       if (!ready) {
         ready = true;
-        for (const [n, name, a] of calls) { seq = n; call(name, a); }
-        calls.length = 0;
-        call("poke", []);
+        // The player is busy inside this handler: the waiting calls run right after it.
+        setTimeout(() => {
+          for (const [n, name, a] of calls) { seq = n; call(name, a); }
+          calls.length = 0;
+          call("poke", []);
+        }, 0);
       }
       send("state", args, made);
     } else {

@@ -1,6 +1,7 @@
 #include "platform/qt/flash_scheme.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -19,6 +20,8 @@ void RegisterFlashScheme() {
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
                   QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(scheme);
+  // The web engine shares the application's graphics context (asked before the application).
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 QByteArray FlashMimeType(const QString& path) {

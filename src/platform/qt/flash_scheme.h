@@ -15,7 +15,8 @@ namespace ludora {
 
 inline constexpr char kFlashScheme[] = "ludora-flash";
 
-// Declares the scheme to the web engine; must run before the QApplication is constructed.
+// Declares the scheme to the web engine and lets it share the application's graphics context;
+// must run before the QApplication is constructed.
 void RegisterFlashScheme();
 
 // Serves ludora-flash://player/...:
