@@ -1,7 +1,8 @@
 // Time from entering a page to the first frame of its Flash movie on the screen, against a bare
 // QWebEngineView that loads the same movie into the same player with a minimal page, in the
-// same run. The movie is made by scripts/make_swf.py (one red frame, 200 x 150). Best of three
-// runs each, after one warm-up run of each (the player's web assembly compile is cached then).
+// same run. The movie is made by scripts/make_swf.py (one red frame, 200 x 150, 24 frames a
+// second). Best of three runs each, after one warm-up run of each (the player's web assembly
+// compile is cached then). Measured here: about 1.1 (the host movie's extra load and frame).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWebEnginePage>
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
   fs::path dir = fs::temp_directory_path() / ("ludora-flash-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string movie = (dir / "film.swf").string();
-  const std::string make = "python3 " LUDORA_SOURCE_DIR "/scripts/make_swf.py " + movie + " --colors ff0000 --size 200x150";
+  const std::string make = "python3 " LUDORA_SOURCE_DIR "/scripts/make_swf.py " + movie + " --colors ff0000 --size 200x150 --fps 24";
   if (std::system(make.c_str()) != 0) return 1;
   std::ostringstream bytes;
   bytes << std::ifstream(movie, std::ios::binary).rdbuf();

@@ -219,7 +219,13 @@ std::string MakeFlashHostMovie(const SwfInfo& movie, std::string_view target) {
   const std::string total = Local("t");
   std::string tick;
   tick += Push("t") + Level("_totalframes") + kSetVariable;
-  tick += total + Push(0) + kGreater + IfTrueSkip(Push(Undefined{}) + kReturn);
+  // Until the movie is there, level 1 may hold an empty placeholder: wait for the movie's own
+  // frame count and address.
+  const std::string notYet = Push(Undefined{}) + kReturn;
+  if (movie.frameCount > 0) tick += total + Push(movie.frameCount) + kEquals + IfTrueSkip(notYet);
+  else tick += total + Push(0) + kGreater + IfTrueSkip(notYet);
+  const std::string name(target.substr(target.find_last_of('/') + 1));
+  tick += Push(name.c_str(), 1) + Level("_url") + Push("indexOf") + kCallMethod + Push(-1) + kGreater + IfTrueSkip(notYet);
   tick += Push("f") + Level("_currentframe") + kSetVariable;
   // The first sight of the movie: it waits on its first frame unless it starts at once.
   tick += If(Root("started") + Push(1) + kEquals + kNot,
