@@ -26,3 +26,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The Flash object's player: the open web player's self-hosted build from the npm registry, at
+# the version and checksum that third_party/ruffle/package-lock.json pins, without running any
+# of its scripts. The build copies it beside the program ("flash-player"); without it the Flash
+# object shows that the player is missing.
+if ! command -v npm >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get install -y -qq --no-install-recommends npm
+fi
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+if [ ! -f "$ROOT/third_party/ruffle/node_modules/@ruffle-rs/ruffle/ruffle.js" ]; then
+  (cd "$ROOT/third_party/ruffle" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+fi

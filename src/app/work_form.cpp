@@ -51,6 +51,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/system_folders.h"
 #include "platform/qt/cursors.h"
+#include "platform/qt/flash_player.h"
 #include "platform/qt/http_curl.h"
 #include "platform/qt/media.h"
 #include "platform/qt/picture.h"
@@ -125,6 +126,8 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
     return ToNativePath(FileExistsNative(ToNativePath(name)) ? name : ResolvedImage(name));
   };
   engine_->services().mediaControl = mediaService_.get();
+  flashPlayer_ = std::make_unique<QtFlashPlayer>();
+  engine_->services().flashPlayer = flashPlayer_.get();
   media_ = std::make_unique<MediaList>(*this, *mediaService_);
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {

@@ -35,6 +35,7 @@ class MouseService;
 class FormPlugins;
 class InputRouter;
 class MediaList;
+class QtFlashPlayer;
 class QtMediaControl;
 class InstanceServer;
 class ObjectCommands;
@@ -167,6 +168,9 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void StepProgress() override;
   void EndProgress() override;
   void ShowPageOf(TLudoraObj* obj) override;
+  Services* services() override { return &engine_->services(); }
+  bool HasSubroutine(const std::string& label) override { return SubroutineExists(label); }
+  void ReportError(const std::string& text) override { ShowErrorBox(text); }
 
   // The close sequence asks this; the Exit command and the close box set the source first.
   void SetShutdownSource(int source) { shutdownSource_ = source; }
@@ -222,6 +226,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<PrinterService> printer_;
   std::unique_ptr<ProcessService> processes_;
   std::unique_ptr<CustomWindows> customWindows_;
+  std::unique_ptr<QtFlashPlayer> flashPlayer_;
   std::unique_ptr<QtMediaControl> mediaService_;
   std::unique_ptr<MediaList> media_;  // before the service goes
   QSystemTrayIcon* tray_ = nullptr;

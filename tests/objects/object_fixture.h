@@ -20,6 +20,8 @@
 #include "script/engine.h"
 #include "script/host.h"
 #include "script/vars.h"
+#include "platform/core/ansi.h"
+#include "platform/services/services.h"
 
 namespace ludora::test {
 
@@ -43,6 +45,19 @@ class TestHost : public ScriptHost, public ObjectHost {
   bool hideOutlines = false;
   std::vector<std::string> pictureRequests;
   std::function<void()> onRun;
+  Services* installedServices = nullptr;  // the services of the kinds hosting a player
+  std::vector<std::string> subroutines;
+  std::string subroutineScript;
+  std::string SubroutineScript() override { return subroutineScript; }
+  std::vector<std::string> reportedErrors;
+
+  Services* services() override { return installedServices; }
+  bool HasSubroutine(const std::string& label) override {
+    for (const auto& s : subroutines)
+      if (AnsiSameText(s, label)) return true;
+    return false;
+  }
+  void ReportError(const std::string& text) override { reportedErrors.push_back(text); }
 
   Vars& vars() override { return engine.vars(); }
   int RunScript(const std::string& text, int flags, int kind, int type, const std::string& sender) override {

@@ -156,6 +156,10 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
              {"LUDORA_TRACE", tmp.file("trace")},
              {"LUDORA_REGISTRY", tmp.file("registry")},
              {"LUDORA_PRINT_DIR", tmp.file("print")},
+             // The web engine's sandbox cannot start as root, where the tests run.
+             {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
+             // Its many-line report of the graphics it found offscreen is not the player's.
+             {"QT_LOGGING_RULES", "qt.webenginecontext=false"},
              {"XDG_RUNTIME_DIR", tmp.path()},
              {"TMPDIR", tmp.path()}};
   // Without input.txt or expected.png no driver runs: the publication ends by itself.
@@ -180,8 +184,12 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
   std::error_code ec;
   ReplaceAll(written, fs::canonical(tmp.path(), ec).string(), kTempToken);
   Lines actual, qtMessages;
+  bool afterQt = false;
   for (std::string& line : TextLines(written)) {
-    if (line.starts_with(kQtMark)) qtMessages.push_back(std::move(line));
+    // A Qt message that ends in a line break leaves an empty line after it.
+    if (afterQt && line.empty()) continue;
+    afterQt = line.starts_with(kQtMark);
+    if (afterQt) qtMessages.push_back(std::move(line));
     else actual.push_back(std::move(line));
   }
   if (!result.Succeeded()) actual.push_back("[" + result.Describe(c.timeout) + "]");

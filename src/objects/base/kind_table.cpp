@@ -8,6 +8,7 @@
 #include "objects/kinds/container.h"
 #include "objects/kinds/edit_field.h"
 #include "objects/kinds/ellipse.h"
+#include "objects/kinds/flash.h"
 #include "objects/kinds/group.h"
 #include "objects/kinds/line.h"
 #include "objects/kinds/list_box.h"
@@ -61,7 +62,7 @@ constexpr ObjectKind kKinds[] = {
     {t::kAnimator, New<TLudoraAnimator>, nullptr, nullptr},
     {t::kGroup, New<TLudoraGroup>, nullptr, nullptr},
     {t::kContainer, New<TLudoraContainer>, nullptr, nullptr},
-    {t::kFlash, New<TLudoraFlash>, nullptr, nullptr},
+    {t::kFlash, New<TLudoraFlash>, RegisterFlashCommands, nullptr},
     {t::kPolygon, New<TLudoraPolygon>, nullptr, nullptr},
     {t::kLinkedArticle, New<TLudoraLinkedArticle>, nullptr, nullptr},
 };

@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <cstdio>
+
 #include "objects/base/ludora_obj.h"
 #include "platform/qt/picture_cache.h"
 
@@ -45,6 +47,8 @@ void ObjectHost::HidePageObject(TLudoraObj* obj) {
 void ObjectHost::ShowPageObject(TLudoraObj* obj) {
   if (obj) obj->SetVisibleState(true);
 }
+
+void ObjectHost::ReportError(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 void ObjectHost::WaitMs(int ms) {
   QElapsedTimer clock;

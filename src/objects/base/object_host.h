@@ -11,6 +11,7 @@
 namespace ludora {
 
 class Picture;
+struct Services;
 class TLudoraObj;
 class Vars;
 
@@ -26,6 +27,7 @@ inline constexpr int OM_PAINTTRANSPARENT = 1233;
 inline constexpr int OM_RUNSCRIPT = 1234;
 inline constexpr int OM_LINKNEXT = 1235;
 inline constexpr int OM_REALIGN = 1236;
+inline constexpr int OM_DEFERRED = 1237;
 inline constexpr int OM_HOSTNOTIFY = 1274;
 
 // OM_HOSTNOTIFY codes.
@@ -47,6 +49,9 @@ inline constexpr int kMouseLeave = 4;
 inline constexpr int kContainerResized = 5;
 inline constexpr int kEditChange = 6;
 inline constexpr int kPlayDone = 7;
+inline constexpr int kPlayCancelled = 15;
+inline constexpr int kFlashLoaded = 16;
+inline constexpr int kFlashCommand = 19;
 inline constexpr int kTimer = 13;
 inline constexpr int kDrop = 21;
 }  // namespace objevent
@@ -114,6 +119,13 @@ class ObjectHost {
   virtual void ShowPageObject(TLudoraObj* obj);
   // Lets ms milliseconds pass handling events (the press and release of a hot key).
   virtual void WaitMs(int ms);
+
+  // The outside services (players of the kinds that host one); null: none.
+  virtual Services* services() { return nullptr; }
+  // The publication's subroutine script has this label (without regard to case).
+  virtual bool HasSubroutine(const std::string& /*label*/) { return false; }
+  // The standard report of a failure: an error box with the text.
+  virtual void ReportError(const std::string& text);
 };
 
 }  // namespace ludora

@@ -1,6 +1,6 @@
-// The kinds whose own behaviour is not built yet (web browser, media player, animator, Flash
-// movie): they keep the common state of every object and paint its outline and fill. Each gets
-// its own file pair in kinds/ when it is built.
+// The kinds whose own behaviour is not built yet (web browser, media player, animator): they
+// keep the common state of every object and paint its outline and fill. Each gets its own file
+// pair in kinds/ when it is built.
 #pragma once
 
 #include "objects/base/ludora_obj.h"
@@ -21,11 +21,6 @@ class TLudoraAnimator : public TLudoraObj {
   Q_OBJECT
  public:
   explicit TLudoraAnimator(QWidget* parent);
-};
-class TLudoraFlash : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraFlash(QWidget* parent);
 };
 
 }  // namespace ludora

@@ -3,6 +3,7 @@
 // have stays the double, whose commands answer that they are not available on this system.
 #pragma once
 
+#include "platform/services/flash_player.h"
 #include "platform/services/http.h"
 #include "platform/services/icons.h"
 #include "platform/services/mail.h"
@@ -27,6 +28,7 @@ struct Services {
   MailService* mail = &nullMail;
   PrinterService* printer = &nullPrinter;
   ProcessService* processes = &nullProcesses;
+  FlashPlayerService* flashPlayer = &nullFlashPlayer;
 
  private:
   NullMouse nullMouse;
@@ -37,6 +39,7 @@ struct Services {
   NullMail nullMail;
   NullPrinter nullPrinter;
   NullProcesses nullProcesses;
+  NullFlashPlayer nullFlashPlayer;
 };
 
 }  // namespace ludora
