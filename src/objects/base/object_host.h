@@ -10,6 +10,7 @@
 
 namespace ludora {
 
+class MediaControlService;
 class Picture;
 class TLudoraObj;
 class Vars;
@@ -99,6 +100,14 @@ class ObjectHost {
   // The content of a file the publication names (articles' text files), resolved as pictures
   // are; false when there is none or it is larger than 64 MB.
   virtual bool ReadPublicationFile(const std::string& fileName, std::string& bytes);
+
+  // The real path (native) of a file the publication names (embedded files extracted), resolved
+  // as pictures are; empty when there is none.
+  virtual std::string FindPublicationFile(const std::string& fileName);
+  // The media of the player (media player objects), or null where none plays.
+  virtual MediaControlService* MediaControl() { return nullptr; }
+  // The error message box of the window (text as the media errors give it).
+  virtual void ShowErrorBox(const std::string& /*text*/) {}
 
   // The window's object operations: move (repainting without flicker), hide and show.
   virtual void MovePageObject(TLudoraObj* obj, int x, int y);
