@@ -415,6 +415,9 @@ void QtMediaControl::ShowVideoIn(int id, QWidget* holder, int x, int y, int widt
   m->video->setGeometry(x, y, std::max(width, 1), std::max(height, 1));
   m->video->raise();
   m->video->show();
+  // A medium not playing yet shows its first picture (the pipeline prerolls into the new
+  // window, which would otherwise show whatever its memory held).
+  if (!m->playing && m->player->playbackState() == QMediaPlayer::StoppedState) m->player->pause();
 }
 
 void QtMediaControl::ApplyVolume(Medium& m) {
