@@ -145,11 +145,14 @@ class MidiStream : public QIODevice {
     if (fluid_player_add_mem(player_, data_.constData(), data_.size()) != FLUID_OK) return false;
     return fluid_player_play(player_) == FLUID_OK;
   }
+  // From the start, the tune rendered unheard up to ms (the player's own seek is undone by
+  // its first tick).
   void Seek(qint64 ms) {
-    if (!player_) return;
-    int tick = static_cast<int>(ms * 1000 * division_ / tempo_);
-    fluid_player_seek(player_, tick);
-    rendered_ = ms * kRate / 1000;
+    if (!synth_ || !Restart()) return;
+    const qint64 target = ms * kRate / 1000;
+    std::vector<char> scratch(4096 * 4);
+    while (rendered_ < target && !done_)
+      if (Render(scratch.data(), std::min<qint64>(target - rendered_, 4096) * 4) <= 0) break;
   }
 
   bool done() const { return done_; }
