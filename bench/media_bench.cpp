@@ -12,6 +12,8 @@
 #include <QAudioOutput>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -138,7 +140,9 @@ void IdleCpu(benchmark::State& state, int page, bool pausedVideo) {
   int rounds = 0;
   for (auto _ : state) {
     const double before = CpuSeconds();
-    Pump(500);
+    QEventLoop idle;  // waits for events, as the player's own loop does
+    QTimer::singleShot(500, &idle, &QEventLoop::quit);
+    idle.exec();
     cpu += CpuSeconds() - before;
     ++rounds;
   }
