@@ -162,6 +162,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   bool ShowMarquee() override { return pub_.settings.showMarquee; }
   QCursor ObjectCursor(int id) override { return Cursor(id); }
   void WaitMs(int ms) override { Wait(ms, false, {}); }
+  MediaControlService* MediaControl() override { return engine_->services().mediaControl; }
   // Moves an object of the page with the repaint of MoveObject.
   void MovePageObject(TLudoraObj* obj, int x, int y) override;
   void BeginProgress(int total) override;

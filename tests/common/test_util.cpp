@@ -100,6 +100,22 @@ int KillDuringWrites(int rounds, const std::function<void()>& prepare, const std
   return interrupted;
 }
 
+bool StartNullSink() {
+  static bool started = [] {
+    if (RunCommand("command -v pulseaudio >/dev/null 2>&1") != 0) return false;
+    static TempDir dir;
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    ::unsetenv("PULSE_SERVER");
+    if (RunCommand("pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load='module-null-sink sink_name=nullsink' "
+                   "--load=module-native-protocol-unix >/dev/null 2>&1") != 0 ||
+        RunCommand("for i in $(seq 50); do pactl info >/dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1") != 0)
+      return false;
+    std::atexit([] { RunCommand("pulseaudio --kill >/dev/null 2>&1"); });
+    return true;
+  }();
+  return started;
+}
+
 std::string SourceDir() { return LUDORA_SOURCE_DIR; }
 std::string BinaryDir() { return LUDORA_BINARY_DIR; }
 

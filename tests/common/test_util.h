@@ -32,6 +32,10 @@ int RunCommand(const std::string& command, std::string* out = nullptr);
 int KillDuringWrites(int rounds, const std::function<void()>& prepare, const std::function<void()>& write,
                      const std::function<void(int round)>& check);
 
+// A PulseAudio server with a null sink in a private runtime folder, for this process (call it
+// before Qt looks for audio devices); stopped at exit. False when there is none.
+bool StartNullSink();
+
 std::string SourceDir();  // the project's source folder
 std::string BinaryDir();  // the build folder
 

@@ -5,8 +5,9 @@ tune.mid   a format-0 MIDI file: four quarter notes at 240 beats a minute (about
 tune.rmi   the same wrapped in a RIFF "RMID" form
 beep.wav   0.3 s of 660 Hz, 8 kHz mono
 cut.wav    beep.wav cut in its data (the header claims more than there is)
-clip.mp4   1 s of a 64 x 48 test picture
+clip.mp4   1 s of a 64 x 48 test picture; cut.mp4 its first 1500 bytes (no index)
 junk.mid   bytes that are no MIDI file
+spin.gif   three 8 x 8 frames (red, lime, blue) looping; cut.gif the same cut short
 """
 import struct, subprocess
 
@@ -38,3 +39,9 @@ wav = open("beep.wav", "rb").read()
 open("cut.wav", "wb").write(wav[:44 + 200])
 subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1",
                 "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "clip.mp4"], check=True)
+open("cut.mp4", "wb").write(open("clip.mp4", "rb").read()[:1500])
+# spin.gif: three 8 x 8 frames (red, lime, blue), 50 ms each, looping; cut.gif: its first bytes.
+subprocess.run(["convert", "-delay", "5", "-size", "8x8", "xc:#FF0000", "xc:#00FF00", "xc:#0000FF", "-loop", "0",
+                "spin.gif"], check=True)
+gif = open("spin.gif", "rb").read()
+open("cut.gif", "wb").write(gif[:len(gif) * 2 // 3])

@@ -17,6 +17,7 @@
 #include "common/qt_app.h"
 #include "pages/pubtext.h"
 #include "pages/qt/background.h"
+#include "platform/services/media_control.h"
 #include "script/engine.h"
 #include "script/host.h"
 #include "script/vars.h"
@@ -58,6 +59,8 @@ class TestHost : public ScriptHost, public ObjectHost {
     return false;
   }
   void ReportError(const std::string& text) override { reportedErrors.push_back(text); }
+  MediaControlService* media = nullptr;
+  std::vector<std::string> errorBoxes;
 
   Vars& vars() override { return engine.vars(); }
   int RunScript(const std::string& text, int flags, int kind, int type, const std::string& sender) override {
@@ -76,6 +79,8 @@ class TestHost : public ScriptHost, public ObjectHost {
   void StepProgress() override { progress.push_back("S"); }
   void EndProgress() override { progress.push_back("E"); }
   void WaitMs(int) override {}
+  MediaControlService* MediaControl() override { return media; }
+  void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
   std::shared_ptr<const Picture> LoadPicture(const std::string& name) override {
     pictureRequests.push_back(name);
     return ObjectHost::LoadPicture(name);

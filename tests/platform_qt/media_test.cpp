@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -22,21 +23,9 @@ using ludora::test::TempDir;
 
 namespace {
 
-// A PulseAudio server with a null sink in a private runtime folder, for this test process;
-// it must be there before Qt looks for audio devices. Stopped at exit.
+// The null sink must be there before Qt looks for audio devices.
 bool StartNullSink() {
-  static bool started = [] {
-    if (QCoreApplication::instance() || RunCommand("command -v pulseaudio >/dev/null 2>&1") != 0) return false;
-    static TempDir dir;
-    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    ::unsetenv("PULSE_SERVER");
-    if (RunCommand("pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load='module-null-sink sink_name=nullsink' "
-                   "--load=module-native-protocol-unix >/dev/null 2>&1") != 0 ||
-        RunCommand("for i in $(seq 50); do pactl info >/dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1") != 0)
-      return false;
-    std::atexit([] { RunCommand("pulseaudio --kill >/dev/null 2>&1"); });
-    return true;
-  }();
+  static bool started = !QCoreApplication::instance() && ludora::test::StartNullSink();
   return started;
 }
 
@@ -118,6 +107,64 @@ TEST_F(MediaTest, BadFilesGiveAnErrorOrEndNeverCrash) {
     EXPECT_NE(lastCode, 0);
   }
   media.CloseAll();
+  EXPECT_EQ(media.openCount(), 0);
+}
+
+TEST_F(MediaTest, PausedResumedStoppedAndSoughtAsAPlayerObjectAsks) {
+  for (const char* f : {"tune.mid", "clip.mp4"}) {
+    SCOPED_TRACE(f);
+    std::string error;
+    int id = media.Open(Fixture(f), error);
+    ASSERT_GT(id, 0) << error;
+    const long long length = media.LengthMs(id);
+    EXPECT_GT(length, 500);
+    ASSERT_TRUE(media.Resume(id, false, error)) << error;
+    EXPECT_TRUE(RunUntil([&] { return media.PositionMs(id) > 100; }, 3000));
+    media.Pause(id);
+    EXPECT_FALSE(media.IsPlaying(id));
+    RunUntil([] { return false; }, 100);
+    const long long held = media.PositionMs(id);
+    RunUntil([] { return false; }, 300);
+    EXPECT_LE(media.PositionMs(id), held + 50) << "a paused medium stays where it is";
+    media.Stop(id);
+    EXPECT_TRUE(RunUntil([&] { return media.PositionMs(id) == 0; }, 2000));
+    media.Seek(id, length / 2);
+    EXPECT_TRUE(RunUntil([&] { return std::abs(media.PositionMs(id) - length / 2) < 150; }, 2000)) << media.PositionMs(id);
+    // On from there to the end, which notifies once.
+    lastCode = 0;
+    ASSERT_TRUE(media.Resume(id, false, error));
+    EXPECT_TRUE(RunUntil([&] { return lastCode != 0; }, 5000));
+    EXPECT_EQ(lastCode, MediaControlService::kNotifySuccessful);
+    EXPECT_FALSE(media.IsPlaying(id));
+    media.Close(id);
+  }
+}
+
+TEST_F(MediaTest, ACutVideoAndManyClosedVideosLeaveNoThreadBehind) {
+  auto threads = [] { return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                            std::filesystem::directory_iterator{})); };
+  std::string error;
+  // Cut before its index: refused, or played as far as it goes.
+  if (int id = media.Open(Fixture("cut.mp4"), error)) {
+    media.Play(id, false, error);
+    RunUntil([&] { return lastCode != 0; }, 3000);
+    media.Close(id);
+  } else {
+    EXPECT_FALSE(error.empty());
+  }
+  auto cycle = [&] {
+    int id = media.Open(Fixture("clip.mp4"), error);
+    ASSERT_GT(id, 0) << error;
+    ASSERT_TRUE(media.Play(id, false, error));
+    RunUntil([&] { return media.PositionMs(id) > 0; }, 2000);
+    media.Close(id);
+  };
+  cycle();
+  RunUntil([] { return false; }, 500);
+  const int before = threads();
+  for (int i = 0; i < 10; ++i) cycle();
+  RunUntil([] { return false; }, 500);
+  EXPECT_LE(threads(), before + 2);
   EXPECT_EQ(media.openCount(), 0);
 }
 

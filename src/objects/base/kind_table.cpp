@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "objects/kinds/animator.h"
 #include "objects/kinds/article.h"
 #include "objects/kinds/check_box.h"
 #include "objects/kinds/combo_box.h"
@@ -12,6 +13,7 @@
 #include "objects/kinds/group.h"
 #include "objects/kinds/line.h"
 #include "objects/kinds/list_box.h"
+#include "objects/kinds/media_player.h"
 #include "objects/kinds/picture.h"
 #include "objects/kinds/placeholders.h"
 #include "objects/kinds/polygon.h"
@@ -58,8 +60,8 @@ constexpr ObjectKind kKinds[] = {
     {t::kTimer, New<TLudoraTimer>, RegisterTimerCommands, nullptr},
     {t::kTrackBar, New<TLudoraTrackBar>, RegisterTrackBarCommands, BoundToVariable},
     {t::kRoundRect, New<TLudoraRoundRect>, nullptr, nullptr},
-    {t::kMediaPlayer, New<TLudoraMediaPlayer>, nullptr, nullptr},
-    {t::kAnimator, New<TLudoraAnimator>, nullptr, nullptr},
+    {t::kMediaPlayer, New<TLudoraMediaPlayer>, RegisterMediaPlayerCommands, nullptr},
+    {t::kAnimator, New<TLudoraAnimator>, RegisterAnimatorCommands, nullptr},
     {t::kGroup, New<TLudoraGroup>, nullptr, nullptr},
     {t::kContainer, New<TLudoraContainer>, nullptr, nullptr},
     {t::kFlash, New<TLudoraFlash>, RegisterFlashCommands, nullptr},

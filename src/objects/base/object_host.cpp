@@ -26,8 +26,12 @@ std::shared_ptr<const Picture> ObjectHost::LoadPicture(const std::string& fileNa
   return SharedPictureCache().LoadByName(fileName);
 }
 
+std::string ObjectHost::FindPublicationFile(const std::string& fileName) {
+  return fileName.empty() ? std::string() : SharedPictureCache().FindByName(fileName);
+}
+
 bool ObjectHost::ReadPublicationFile(const std::string& fileName, std::string& bytes) {
-  const std::string path = SharedPictureCache().FindByName(fileName);
+  const std::string path = FindPublicationFile(fileName);
   if (path.empty()) return false;
   QFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::ReadOnly) || f.size() > 64LL * 1024 * 1024) return false;

@@ -10,6 +10,7 @@
 
 namespace ludora {
 
+class MediaControlService;
 class Picture;
 struct Services;
 class TLudoraObj;
@@ -113,6 +114,14 @@ class ObjectHost {
   virtual void EndProgress() {}
   // Goes to the page holding obj (a page change with its scripts) when it is not shown.
   virtual void ShowPageOf(TLudoraObj* /*obj*/) {}
+  // The real path (native) of a file the publication names (embedded files extracted), resolved
+  // as pictures are; empty when there is none.
+  virtual std::string FindPublicationFile(const std::string& fileName);
+  // The media of the player (media player objects), or null where none plays.
+  virtual MediaControlService* MediaControl() { return nullptr; }
+  // The error message box of the window (text as the media errors give it).
+  virtual void ShowErrorBox(const std::string& /*text*/) {}
+
   // The window's object operations: move (repainting without flicker), hide and show.
   virtual void MovePageObject(TLudoraObj* obj, int x, int y);
   virtual void HidePageObject(TLudoraObj* obj);

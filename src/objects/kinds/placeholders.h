@@ -1,6 +1,5 @@
-// The kinds whose own behaviour is not built yet (web browser, media player, animator): they
-// keep the common state of every object and paint its outline and fill. Each gets its own file
-// pair in kinds/ when it is built.
+// The kind whose own behaviour is not built yet (web browser): it keeps the common state of
+// every object and paints its outline and fill. It gets its own file pair in kinds/ when built.
 #pragma once
 
 #include "objects/base/ludora_obj.h"
@@ -11,16 +10,6 @@ class TLudoraWebBrowser : public TLudoraObj {
   Q_OBJECT
  public:
   explicit TLudoraWebBrowser(QWidget* parent);
-};
-class TLudoraMediaPlayer : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraMediaPlayer(QWidget* parent);
-};
-class TLudoraAnimator : public TLudoraObj {
-  Q_OBJECT
- public:
-  explicit TLudoraAnimator(QWidget* parent);
 };
 
 }  // namespace ludora

@@ -208,11 +208,14 @@ class MidiStream : public QIODevice {
     if (Fluid().player_add_mem(player_, data_.constData(), data_.size()) != FLUID_OK) return false;
     return Fluid().player_play(player_) == FLUID_OK;
   }
+  // From the start, the tune rendered unheard up to ms (the player's own seek is undone by
+  // its first tick).
   void Seek(qint64 ms) {
-    if (!player_) return;
-    int tick = static_cast<int>(ms * 1000 * division_ / tempo_);
-    Fluid().player_seek(player_, tick);
-    rendered_ = ms * kRate / 1000;
+    if (!synth_ || !Restart()) return;
+    const qint64 target = ms * kRate / 1000;
+    std::vector<char> scratch(4096 * 4);
+    while (rendered_ < target && !done_)
+      if (Render(scratch.data(), std::min<qint64>(target - rendered_, 4096) * 4) <= 0) break;
   }
 
   bool done() const { return done_; }
@@ -362,7 +365,7 @@ void QtMediaControl::Notify(int id, int notification) {
   QMetaObject::invokeMethod(
       this,
       [this, id, notification] {
-        if (Find(id) && onNotify) onNotify(id, notification);
+        if (Find(id)) Deliver(id, notification);
       },
       Qt::QueuedConnection);
 }
@@ -461,17 +464,26 @@ bool QtMediaControl::HasVideo(int id, int& width, int& height) {
 }
 
 void QtMediaControl::ShowVideo(int id, int x, int y, int width, int height) {
+  ShowVideoIn(id, videoParent_, x, y, width, height);
+}
+
+void QtMediaControl::ShowVideoIn(int id, QWidget* holder, int x, int y, int width, int height) {
   Medium* m = Find(id);
-  if (!m || !m->player || !videoParent_) return;
+  if (!m || !m->player || !holder) return;
   if (!m->video) {
-    m->video = new QVideoWidget(videoParent_);
+    m->video = new QVideoWidget(holder);
     m->video->setAspectRatioMode(Qt::IgnoreAspectRatio);
     m->video->setAttribute(Qt::WA_TransparentForMouseEvents);
     m->player->setVideoOutput(m->video.data());
+  } else if (m->video->parentWidget() != holder) {
+    m->video->setParent(holder);
   }
   m->video->setGeometry(x, y, std::max(width, 1), std::max(height, 1));
   m->video->raise();
   m->video->show();
+  // A medium not playing yet shows its first picture (the pipeline prerolls into the new
+  // window, which would otherwise show whatever its memory held).
+  if (!m->playing && m->player->playbackState() == QMediaPlayer::StoppedState) m->player->pause();
 }
 
 void QtMediaControl::ApplyVolume(Medium& m) {
@@ -593,16 +605,53 @@ void QtMediaControl::Seek(Medium& m, qint64 ms) {
   if (m.midi) m.midi->Seek(std::max<qint64>(ms, 0));
 }
 
-qint64 QtMediaControl::PositionMs(int id) const {
+long long QtMediaControl::PositionMs(int id) const {
   Medium* m = Find(id);
   if (!m) return -1;
   return m->player ? m->player->position() : m->midi->positionMs();
 }
 
-qint64 QtMediaControl::LengthMs(int id) const {
+long long QtMediaControl::LengthMs(int id) const {
   Medium* m = Find(id);
   if (!m) return -1;
   return m->player ? m->player->duration() : m->midi->lengthMs();
+}
+
+void QtMediaControl::Pause(int id) {
+  if (Medium* m = Find(id)) Pause(*m, true);
+}
+
+bool QtMediaControl::Resume(int id, bool loop, std::string& errorText) {
+  Medium* m = Find(id);
+  if (!m) return false;
+  m->loop = loop;
+  if (m->player) m->player->setLoops(loop ? QMediaPlayer::Infinite : 1);
+  if (m->playing && m->paused) {
+    Pause(*m, false);
+    return true;
+  }
+  if (m->playing) return true;
+  // Stopped: on from the position it was left at (a seek or a stop's rewind), from the start
+  // once at its end.
+  qint64 at = std::max<qint64>(PositionMs(id), 0), length = LengthMs(id);
+  if (length > 0 && at >= length) at = 0;
+  if (m->player && m->player->mediaStatus() == QMediaPlayer::EndOfMedia) at = 0;
+  return Start(*m, at, -1, errorText);
+}
+
+void QtMediaControl::Stop(int id) {
+  Medium* m = Find(id);
+  if (!m) return;
+  Pause(*m, true);
+  m->playing = m->paused = false;
+  if (m->pace) m->pace->stop();  // a tune renders no further
+  if (m->sink) m->sink->stop();
+  m->stopper.reset();
+  Seek(*m, 0);
+}
+
+void QtMediaControl::Seek(int id, long long ms) {
+  if (Medium* m = Find(id)) Seek(*m, ms);
 }
 
 void QtMediaControl::Close(int id) {
@@ -610,6 +659,7 @@ void QtMediaControl::Close(int id) {
   if (it == media_.end()) return;
   std::unique_ptr<Medium> m = std::move(it->second);
   media_.erase(it);
+  Forget(id);
   if (!m->alias.empty()) aliases_.erase(m->alias);
   m->playing = false;
   // Signals of the player may still be queued: it goes once the event loop is back.

@@ -46,11 +46,15 @@ class QtMediaControl : public QObject, public MediaControlService {
   int GetVolume(std::string_view line) const override;
   bool SendString(std::string_view command, int& error, std::string& response, std::string& errorText) override;
   void CloseAll() override;
+  void ShowVideoIn(int id, QWidget* holder, int x, int y, int width, int height) override;
+  void Pause(int id) override;
+  bool Resume(int id, bool loop, std::string& errorText) override;
+  void Stop(int id) override;
+  void Seek(int id, long long ms) override;
+  long long PositionMs(int id) const override;
+  long long LengthMs(int id) const override;
 
   int openCount() const { return static_cast<int>(media_.size()); }
-  // Position and length in milliseconds (-1 unknown id).
-  qint64 PositionMs(int id) const;
-  qint64 LengthMs(int id) const;
 
  private:
   struct Medium;

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+
+class QWidget;
 
 namespace ludora {
 
@@ -34,6 +38,28 @@ class MediaControlService {
   // Called on the interface thread, never inside the call that started the play.
   std::function<void(int id, int notification)> onNotify;
 
+  // What the media player objects ask besides: their medium's pictures in a window of their own
+  // (holder) at (x, y) of it and of that size; pausing, playing on from where it is (from the
+  // start once at the end), stopping with a rewind, seeking, and the position and length in
+  // milliseconds (-1 for an unknown id).
+  virtual void ShowVideoIn(int id, QWidget* holder, int x, int y, int width, int height) = 0;
+  virtual void Pause(int id) = 0;
+  virtual bool Resume(int id, bool loop, std::string& errorText) = 0;
+  virtual void Stop(int id) = 0;
+  virtual void Seek(int id, long long ms) = 0;
+  virtual long long PositionMs(int id) const = 0;
+  virtual long long LengthMs(int id) const = 0;
+
+  // The notifications of one medium go to its own handler instead of onNotify (a media player
+  // object owns that medium); an empty handler gives it back. Closing the medium forgets it.
+  void SetHandler(int id, std::function<void(int notification)> handler) {
+    if (handler) handlers_[id] = std::move(handler);
+    else handlers_.erase(id);
+  }
+  // Lives as long as the service: holders of media that may outlive it (page objects freed
+  // after the window's services) look here before they close their medium.
+  std::weak_ptr<const int> LifeToken() const { return life_; }
+
   // A sine of that frequency; the simple beep; a sound of the desktop's theme by its system
   // name ("SystemAsterisk"...), the simple beep for any other name.
   virtual void PlayTone(int hertz, int milliseconds) = 0;
@@ -50,6 +76,22 @@ class MediaControlService {
   virtual bool SendString(std::string_view command, int& error, std::string& response, std::string& errorText) = 0;
   // Closes every medium, those opened by command strings included.
   virtual void CloseAll() = 0;
+
+ protected:
+  // Hands a notification to the medium's handler, or to onNotify.
+  void Deliver(int id, int notification) {
+    if (auto it = handlers_.find(id); it != handlers_.end()) {
+      auto handler = it->second;  // the handler may close the medium
+      handler(notification);
+    } else if (onNotify) {
+      onNotify(id, notification);
+    }
+  }
+  void Forget(int id) { handlers_.erase(id); }
+
+ private:
+  std::map<int, std::function<void(int)>> handlers_;
+  std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };
 
 class NullMediaControl : public MediaControlService {
@@ -64,6 +106,13 @@ class NullMediaControl : public MediaControlService {
   bool Play(int, bool, std::string&) override { return false; }
   bool IsPlaying(int) const override { return false; }
   void Close(int) override {}
+  void ShowVideoIn(int, QWidget*, int, int, int, int) override {}
+  void Pause(int) override {}
+  bool Resume(int, bool, std::string&) override { return false; }
+  void Stop(int) override {}
+  void Seek(int, long long) override {}
+  long long PositionMs(int) const override { return -1; }
+  long long LengthMs(int) const override { return -1; }
   void PlayTone(int, int) override {}
   void Beep() override {}
   void SystemSound(std::string_view) override {}
