@@ -5,7 +5,7 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 PKGS=(
-  build-essential cmake ninja-build pkg-config ccache git libx11-dev libxtst-dev
+  build-essential cmake ninja-build pkg-config ccache git libx11-dev libxtst-dev libxi-dev libxres-dev
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-multimedia-dev
   qt6-image-formats-plugins qt6-qpa-plugins libgl-dev qt6-declarative-dev

@@ -175,3 +175,86 @@ TEST(Applications, RealProgramsUnderX11) {
   EXPECT_GE(green, 180 * 130) << out;
   EXPECT_LT(red, 40) << out;
 }
+
+// A program hosted in a rectangle takes the keys once clicked; a click on the page gives them
+// back to the player. "HideSizeBox" covers the corner of the rectangle with a panel.
+TEST(Applications, HostedProgramTakesTheKeysOnClick) {
+  if (RunCommand("for p in xvfb-run evilwm xterm xdotool import; do command -v $p || exit 1; done >/dev/null") != 0)
+    GTEST_SKIP() << "no xvfb-run, evilwm, xterm or xdotool here";
+  TempDir dir;
+  WriteFileBytes(dir.file("typed.sh"), "#!/bin/sh\ncat > typed.txt\n");
+  RunCommand("chmod +x " + dir.file("typed.sh"));
+  PackTo(dir.file("pub.pub"),
+         "TITLE=Programmes\nBUILD=1\nWINDOWSTYLE=1\nSCREENWIDTH=400\nSCREENHEIGHT=300\n"
+         "NEWPAGE=Un\nPAGECOLOR=16777215\n"
+         "OBJECTTYPE=9\nNAME=Champ\nX=10\nY=20\nW=120\nH=26\nVARNAME=Nom\n"
+         "OBJECTTYPE=3\nNAME=Montrer\nX=10\nY=200\nW=80\nH=30\nTEXT=Montrer\n"
+         "OBJACTION=\n  AlertBox \"champ\" \"[Nom]\"\n  Exit \"\" \"\"\n"
+         "OBJECTTYPE=5\nNAME=Cadre\nX=150\nY=20\nW=240\nH=200\nFILLCOLOR=255\nLINEWIDTH=0\n"
+         "PGENTERACTION=\n"
+         "  RunInRectangle \"Cadre\" \"xterm\" \"-bg black -fg black -cr black -e ./typed.sh\" \"HideSizeBox\" \"\" \"term\"\n"
+         "  AlertBox \"hosted\" \"[term] [LastError]\"\n");
+  WriteFileBytes(dir.file("run.sh"),
+                 "export LUDORA_DIALOG_ANSWERS=1,1 XDG_RUNTIME_DIR=$PWD\n"
+                 "wait_for() { for i in $(seq 300); do grep -q \"$1\" err.txt 2>/dev/null && return 0; sleep 0.1; done;"
+                 " echo \"never written: $1\"; return 1; }\n"
+                 "evilwm -fn fixed >/dev/null 2>&1 &\nsleep 0.5\n"
+                 "timeout 60 " + BinaryDir() + "/bin/DEZada5 /R pub.pub 2>err.txt &\npid=$!\n"
+                 "wait_for '\"hosted\"' && sleep 1\n"
+                 // Into the program: a click in it, then the pointer back over the page.
+                 "xdotool mousemove 270 120 click 1 && sleep 0.3 && xdotool mousemove 60 150 && sleep 0.2\n"
+                 "xdotool type dedans && xdotool key Return && sleep 0.5\n"
+                 // Back to the player: a click in its entry field.
+                 "xdotool mousemove 60 33 click 1 && sleep 0.3 && xdotool type dehors && sleep 0.3\n"
+                 "import -window root PNG24:shot.png\n"
+                 "xdotool mousemove 50 215 click 1\n"
+                 "wait $pid\necho status=$?\n");
+  std::string out;
+  RunCommand("cd " + dir.path() + " && env -u QT_QPA_PLATFORM timeout 120 xvfb-run -a -s '-screen 0 400x300x24' bash run.sh 2>&1",
+             &out);
+  out += ReadFileBytes(dir.file("err.txt"));
+  EXPECT_NE(out.find("query \"hosted\": 1  [OK]"), std::string::npos) << out;
+  EXPECT_EQ(ReadFileBytes(dir.file("typed.txt")), "dedans\n") << out;
+  EXPECT_NE(out.find("query \"champ\": dehors [OK]"), std::string::npos) << out;
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+  // The program fills the rectangle (black), but for the panel over its bottom-right corner.
+  QImage shot(QString::fromStdString(dir.file("shot.png")));
+  ASSERT_FALSE(shot.isNull()) << out;
+  EXPECT_EQ(shot.pixel(270, 215), qRgb(0, 0, 0));
+  EXPECT_EQ(shot.pixel(155, 25), qRgb(0, 0, 0));
+  QRgb corner = shot.pixel(387, 217);
+  EXPECT_NE(corner, qRgb(0, 0, 0));
+  EXPECT_NE(corner, qRgb(255, 0, 0));
+}
+
+// DropFile plays the X11 drag-and-drop protocol with a program that takes dropped files; a
+// program that takes none gives the message.
+TEST(Applications, DropFileOnAnotherProgram) {
+  if (RunCommand("for p in xvfb-run evilwm xlogo; do command -v $p || exit 1; done >/dev/null") != 0)
+    GTEST_SKIP() << "no xvfb-run, evilwm or xlogo here";
+  TempDir dir;
+  WriteFileBytes(dir.file("un.txt"), "1");
+  WriteFileBytes(dir.file("deux \xC3\xA9t\xC3\xA9.txt"), "2");
+  PackTo(dir.file("pub.pub"),
+         "TITLE=Programmes\nBUILD=1\nSCREENWIDTH=200\nSCREENHEIGHT=100\n"
+         "NEWPAGE=Un\nPGENTERACTION=\n"
+         "  Run \"" + BinaryDir() + "/bin/ludora_drop_target\" \"" + dir.file("dropped.txt") + "\" \"LoadComplete\" \"\" \"cible\"\n"
+         "  DropFile \"[cible]\" \"un.txt|deux \xC3\xA9t\xC3\xA9.txt\"\n"
+         "  AlertBox \"drop\" \"[LastError].\"\n"
+         "  Run \"xlogo\" \"\" \"LoadComplete\" \"\" \"logo\"\n"
+         "  DropFile \"[logo]\" \"un.txt\"\n"
+         "  AlertBox \"nodrop\" \"[LastError]\"\n"
+         "  Exit \"\" \"\"\n");
+  WriteFileBytes(dir.file("run.sh"),
+                 "export LUDORA_DIALOG_ANSWERS=1,1 XDG_RUNTIME_DIR=$PWD\n"
+                 "evilwm -fn fixed >/dev/null 2>&1 &\nsleep 0.5\n"
+                 "timeout 60 " + BinaryDir() + "/bin/DEZada5 /R pub.pub 2>err.txt\necho status=$?\n");
+  std::string out;
+  RunCommand("cd " + dir.path() + " && env -u QT_QPA_PLATFORM timeout 120 xvfb-run -a -s '-screen 0 640x480x24' bash run.sh 2>&1",
+             &out);
+  out += ReadFileBytes(dir.file("err.txt"));
+  EXPECT_NE(out.find("query \"drop\": . [OK]"), std::string::npos) << out;
+  EXPECT_EQ(ReadFileBytes(dir.file("dropped.txt")), dir.file("un.txt") + "\n" + dir.file("deux \xC3\xA9t\xC3\xA9.txt") + "\n") << out;
+  EXPECT_NE(out.find("query \"nodrop\": L'application n'accepte pas les fichiers d"), std::string::npos) << out;
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+}

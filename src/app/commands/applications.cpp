@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
@@ -111,7 +112,10 @@ class ApplicationTable {
     if (it == entries_.end()) return;
     std::unique_ptr<AppEntry> gone = std::move(*it);
     entries_.erase(it);
-    if (gone->host) gone->host->deleteLater();
+    if (gone->host) {
+      processes().FocusOnClick(gone->window, false);
+      gone->host->deleteLater();
+    }
     processes().Forget(gone->pid);
     if (!report) return;
     Vars& v = w_.engine().vars();
@@ -359,12 +363,35 @@ void StartProgram(TWorkForm& w, TActionEval& e, const std::string& file, const s
     pal.setColor(QPalette::Window, ColorToQColor(object->FillColor()));
     host->setPalette(pal);
     host->setGeometry(object->rect().adjusted(inset, inset, -inset, -inset));
+    // "HideSizeBox": a panel the size of a scroll bar's thumb covers the bottom-right corner.
+    // The program's window goes under it.
+    QWidget* sizeBox = nullptr;
+    if (Has(options, "HideSizeBox")) {
+      sizeBox = new QWidget(host);
+      sizeBox->setAttribute(Qt::WA_NativeWindow);
+      sizeBox->setAutoFillBackground(true);
+      QPalette face = pal;
+      face.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+      sizeBox->setPalette(face);
+      int thumb = sizeBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+      sizeBox->resize(thumb, thumb);
+    }
     host->show();
+    // The window hides its 1-pixel border outside the host. "HideMenu" would also push a menu
+    // bar above the host, but X11 windows draw their menu bars themselves as part of the
+    // window: no menu height can be known, so it counts as none.
     ProcessService* service = &p;
-    host->onResize = [service, host, window] {
+    host->onResize = [service, host, sizeBox, window] {
+      if (sizeBox) sizeBox->move(host->width() - sizeBox->width(), host->height() - sizeBox->height());
       service->SetRect(window, {-1, -1, host->width() + 2, host->height() + 2});
     };
+    if (sizeBox) {
+      sizeBox->move(host->width() - sizeBox->width(), host->height() - sizeBox->height());
+      sizeBox->show();
+    }
     p.Reparent(window, host->winId(), {-1, -1, host->width() + 2, host->height() + 2});
+    // A click in the program's window gives it the keys; elsewhere the player keeps its own.
+    p.FocusOnClick(window, true);
     AppEntry entry{0, FromNativePath(ExtractFileName(l.program)), FromNativePath(l.program), variable, subroutine,
                    rectangle, pid, window, true, host};
     SetMembers(v, table.Add(std::move(entry)));
@@ -656,10 +683,17 @@ void DropFile(TWorkForm& w, TActionEval& e) {
   e.vars().SetLastError("");
   Target t;
   if (!TargetOrStart(w, e, t)) return;
+  // The files by their full paths, found on disk without regard to case.
   std::vector<std::string> files;
+  std::string_view list = e.param(2);
+  for (std::size_t from = 0; from <= list.size();) {
+    std::size_t bar = std::min(list.find('|', from), list.size());
+    if (bar > from) files.push_back(ResolveProgram(w, std::string(list.substr(from, bar - from))));
+    from = bar + 1;
+  }
   std::string why;
   if (t.player || !Processes(e).DropFiles(t.window, files, why))
-    e.vars().SetLastError(why.empty() ? std::string(kNoDrop) : NotAvailableMessage(e.record().name) + " (" + why + ")");
+    e.vars().SetLastError(why.empty() ? std::string(kNoDrop) : std::string(kNoDrop) + " (" + why + ")");
 }
 
 bool Exists(const std::string& f) { return FileExistsNative(ToNativePath(f)); }

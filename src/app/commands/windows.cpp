@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTextEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -23,6 +24,7 @@
 #include "objects/base/kind_commands.h"
 #include "objects/base/ludora_obj.h"
 #include "objects/base/page_objects.h"
+#include "objects/kinds/container.h"
 #include "pages/qt/background.h"
 #include "pages/qt/page_list.h"
 #include "pages/qt/qt_text.h"
@@ -140,12 +142,17 @@ void TFloatingWindowForm::Borrow(TLudoraObj* obj) {
   Send(obj, OM_PAGEENTER);
   Send(obj, OM_PAGESHOWN);
   Send(obj, OM_REPOSITIONED);
+  if (noBorder_ && !fixedPos_ && qobject_cast<TLudoraContainer*>(obj)) {
+    obj->installEventFilter(this);
+    surface_->installEventFilter(this);
+  }
 }
 
 void TFloatingWindowForm::Release() {
   TLudoraObj* obj = object_;
   object_ = nullptr;
   if (!obj) return;
+  obj->removeEventFilter(this);
   Send(obj, OM_PAGEEXIT);
   if (!formerParent_) {
     obj->hide();
@@ -189,15 +196,31 @@ void TFloatingWindowForm::keyPressEvent(QKeyEvent* e) {
   QWidget::keyPressEvent(e);
 }
 
-// A borderless window showing a container moves when the container is dragged.
-void TFloatingWindowForm::mousePressEvent(QMouseEvent* e) {
-  dragFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-  QWidget::mousePressEvent(e);
+// A borderless window showing a container moves when the container is dragged (Borrow
+// watches the container's own presses; its members keep theirs).
+// The press may go on to the page surface under it, which then gets the moves.
+bool TFloatingWindowForm::eventFilter(QObject* watched, QEvent* e) {
+  if (object_ && (watched == object_ || watched == surface_)) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (e->type() == QEvent::MouseButtonPress && watched == object_ && m->button() == Qt::LeftButton) {
+      dragging_ = true;
+      dragFrom_ = m->globalPosition().toPoint() - frameGeometry().topLeft();
+    } else if (e->type() == QEvent::MouseMove && dragging_ && (m->buttons() & Qt::LeftButton)) {
+      move(m->globalPosition().toPoint() - dragFrom_);
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      dragging_ = false;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
-void TFloatingWindowForm::mouseMoveEvent(QMouseEvent* e) {
-  if (noBorder_ && !fixedPos_ && (e->buttons() & Qt::LeftButton)) move(e->globalPosition().toPoint() - dragFrom_);
-  QWidget::mouseMoveEvent(e);
+// The borrowed object is aligned to the client area: it follows a sizeable window.
+void TFloatingWindowForm::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (!surface_ || !object_ || surface_->size() == size()) return;
+  surface_->setGeometry(rect());
+  object_->setGeometry(rect());
+  Send(object_, OM_REPOSITIONED);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -355,7 +378,8 @@ void CustomWindow(TWorkForm& w, TActionEval& e) {
   if (QSize max = limit("Max"); max.width() + max.height() > 0)
     win->setMaximumSize(max.width() > 0 ? max.width() : QWIDGETSIZE_MAX, max.height() > 0 ? max.height() : QWIDGETSIZE_MAX);
   Place(w, *win, TruncatedNumber(e.param(2)), TruncatedNumber(e.param(3)), size);
-  if (win->fixedPos() && w.pageList()) win->move(win->pos());
+  // Only a "Sizeable" border lets the user change the size.
+  if (!win->fixedPos() && !Has(options, "Sizeable")) win->setFixedSize(win->size());
   win->show();
   v.SetVariable(win->name() + ".WinHandle", std::to_string(win->winId()));
   if (w.SubroutineExists(win->name() + "_OnOpen")) w.CallSubroutine(win->name() + "_OnOpen", 0);

@@ -42,8 +42,8 @@ class TFloatingWindowForm : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   TWorkForm& owner_;
@@ -53,6 +53,7 @@ class TFloatingWindowForm : public QWidget {
   bool quiet_ = false;
   bool listed_ = true;  // in the list of open windows (until closed)
   QPoint dragFrom_;
+  bool dragging_ = false;
   // Where the borrowed object came from.
   TLudoraObj* object_ = nullptr;
   TLudoraBackground* surface_ = nullptr;

@@ -1,7 +1,10 @@
 #include "platform/qt/processes.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -22,6 +25,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
+#ifdef LUDORA_HAVE_XRES
+#include <X11/extensions/XRes.h>
+#endif
 extern "C" {
 #include <xdo.h>
 }
@@ -196,7 +203,7 @@ class X11Processes : public PosixProcesses {
     WindowId best = 0;
     int bestScore = 0;
     ForEachClient([&](Window w) {
-      if (Cardinal(w, "_NET_WM_PID") != pid) return;
+      if (WindowPid(w) != pid) return;
       int score = HasProperty(w, "XdndAware") ? 2 : 1;
       if (score > bestScore) best = w, bestScore = score;
     });
@@ -211,7 +218,24 @@ class X11Processes : public PosixProcesses {
     return found;
   }
 
-  long long WindowPid(WindowId w) override { return Cardinal(w, "_NET_WM_PID"); }
+  // The process a window says it belongs to, else the one the X server knows for its client
+  // (programs of the X toolkit do not say it).
+  long long WindowPid(WindowId w) override {
+    if (long long pid = Cardinal(w, "_NET_WM_PID")) return pid;
+#ifdef LUDORA_HAVE_XRES
+    XResClientIdSpec spec{static_cast<XID>(w), XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* ids = nullptr;
+    long long pid = 0;
+    if (XResQueryClientIds(dpy_, 1, &spec, &count, &ids) == Success) {
+      for (long i = 0; i < count && pid <= 0; ++i) pid = XResGetClientPid(&ids[i]);
+      XResClientIdsDestroy(count, ids);
+    }
+    return pid > 0 ? pid : 0;
+#else
+    return 0;
+#endif
+  }
 
   bool GetRect(WindowId w, WindowRect& r) override {
     Window frame = Frame(w);
@@ -261,7 +285,9 @@ class X11Processes : public PosixProcesses {
     if (state == 1) XIconifyWindow(dpy_, w, DefaultScreen(dpy_));
     else if (state == 2) XWithdrawWindow(dpy_, w, DefaultScreen(dpy_));
     else {
-      XMapRaised(dpy_, w);
+      // The frame goes up: a hosted window stays under the panels of its host.
+      XMapWindow(dpy_, w);
+      XRaiseWindow(dpy_, Frame(w));
       if (state == 3) WmState(w, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
     }
     XSync(dpy_, False);
@@ -270,7 +296,7 @@ class X11Processes : public PosixProcesses {
 
   bool Raise(WindowId w, bool activate) override {
     if (!Valid(w)) return false;
-    XMapRaised(dpy_, w);
+    XMapWindow(dpy_, w);
     XRaiseWindow(dpy_, Frame(w));
     if (activate) {
       xdo_activate_window(xdo_, w);
@@ -346,7 +372,13 @@ class X11Processes : public PosixProcesses {
     for (int attempt = 0; attempt < 10; ++attempt) {
       XReparentWindow(dpy_, w, target, r.left, r.top);
       XMoveResizeWindow(dpy_, w, r.left, r.top, std::max(1, r.width), std::max(1, r.height));
-      XMapRaised(dpy_, w);
+      if (parent) {
+        // Under the host's own children (the panel over a size box).
+        XMapWindow(dpy_, w);
+        XLowerWindow(dpy_, w);
+      } else {
+        XMapRaised(dpy_, w);
+      }
       XSync(dpy_, False);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       Window root, parent, *children = nullptr;
@@ -357,6 +389,25 @@ class X11Processes : public PosixProcesses {
       }
     }
     return false;
+  }
+
+  // The pointer's presses are watched as raw events of the input extension on the root
+  // window: they reach every client that asks, without a grab that would hold the pointer
+  // while the player is busy.
+  void FocusOnClick(WindowId w, bool on) override {
+    if (!on) {
+      focusOnClick_.erase(w);
+      return;
+    }
+    focusOnClick_.insert(w);
+    if (!pressWatch_ && WatchPresses()) {
+      pressWatch_ = std::make_unique<QSocketNotifier>(ConnectionNumber(dpy_), QSocketNotifier::Read);
+      QObject::connect(pressWatch_.get(), &QSocketNotifier::activated, [this] { HandleEvents(); });
+      // Events read while waiting for other answers sit in the queue without waking the socket.
+      pressPoll_.setInterval(100);
+      QObject::connect(&pressPoll_, &QTimer::timeout, [this] { HandleEvents(); });
+      pressPoll_.start();
+    }
   }
 
   bool TypeKeys(WindowId w, const std::vector<KeyAction>& keys, std::string& error) override {
@@ -402,9 +453,73 @@ class X11Processes : public PosixProcesses {
     return true;
   }
 
-  bool DropFiles(WindowId w, const std::vector<std::string>&, std::string& error) override {
-    error = HasProperty(w, "XdndAware") ? "drops need a drag started by the pointer" : "";
-    return false;
+  // The drag-and-drop protocol of X11 (XDND), played by a window of ours that offers the files
+  // as a list of file: addresses. An empty error
+  // means the window takes no drops.
+  bool DropFiles(WindowId w, const std::vector<std::string>& files, std::string& error) override {
+    error.clear();
+    std::vector<long> version = Atoms(w, "XdndAware");
+    if (!Valid(w) || version.empty() || version[0] < 3) return false;
+    long protocol = std::min<long>(version[0], 5);
+    std::string uris;
+    for (const std::string& f : files) uris += QUrl::fromLocalFile(QFileInfo(QString::fromStdString(f)).absoluteFilePath()).toEncoded().toStdString() + "\r\n";
+    Window root = DefaultRootWindow(dpy_);
+    Window source = XCreateSimpleWindow(dpy_, root, -10, -10, 1, 1, 0, 0, 0);
+    Atom selection = XInternAtom(dpy_, "XdndSelection", False), uriList = XInternAtom(dpy_, "text/uri-list", False);
+    Atom copy = XInternAtom(dpy_, "XdndActionCopy", False);
+    XSetSelectionOwner(dpy_, selection, source, CurrentTime);
+    // Toolkits hand a drop to the part of the window under its point: the middle of the window
+    // (its main area, where a person would drop) rather than its top-left corner.
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy_, w, &a);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy_, w, root, a.width / 2, a.height / 2, &x, &y, &child);
+    auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = w;
+      e.xclient.message_type = XInternAtom(dpy_, type, False);
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = static_cast<long>(source);
+      e.xclient.data.l[1] = l1;
+      e.xclient.data.l[2] = l2;
+      e.xclient.data.l[3] = l3;
+      e.xclient.data.l[4] = l4;
+      XSendEvent(dpy_, w, False, NoEventMask, &e);
+      XFlush(dpy_);
+    };
+    // Waits for a message of that type to our window, answering requests for the files meanwhile.
+    auto await = [&](const char* type, XClientMessageEvent& got) {
+      Atom want = XInternAtom(dpy_, type, False);
+      for (int i = 0; i < 300; ++i) {
+        while (XPending(dpy_) > 0) {
+          XEvent e;
+          XNextEvent(dpy_, &e);
+          if (e.type == ClientMessage && e.xclient.window == source && e.xclient.message_type == want) {
+            got = e.xclient;
+            return true;
+          }
+          if (e.type == SelectionRequest && e.xselectionrequest.owner == source) AnswerSelection(e.xselectionrequest, uriList, uris);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      return false;
+    };
+    send("XdndEnter", protocol << 24, static_cast<long>(uriList), 0, 0);
+    send("XdndPosition", 0, (static_cast<long>(x) << 16) | (y & 0xFFFF), CurrentTime, static_cast<long>(copy));
+    XClientMessageEvent status{}, finished{};
+    bool accepted = await("XdndStatus", status) && (status.data.l[1] & 1);
+    if (accepted) {
+      send("XdndDrop", 0, CurrentTime, 0, 0);
+      // Programs that speak an older version send no end: the files have been asked for then.
+      if (!await("XdndFinished", finished) && protocol >= 5) error = "the drop was not finished";
+    } else {
+      send("XdndLeave", 0, 0, 0, 0);
+    }
+    XDestroyWindow(dpy_, source);
+    XSync(dpy_, False);
+    return accepted && error.empty();
   }
 
  private:
@@ -433,6 +548,92 @@ class X11Processes : public PosixProcesses {
     KeySym both[2] = {sym, sym};
     XChangeKeyboardMapping(dpy_, spare, 2, both, 1);
     return true;
+  }
+
+  bool WatchPresses() {
+    int event = 0, error = 0, major = 2, minor = 2;
+    if (!XQueryExtension(dpy_, "XInputExtension", &xiOpcode_, &event, &error) || XIQueryVersion(dpy_, &major, &minor) != Success)
+      return false;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawButtonPress);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(dpy_, DefaultRootWindow(dpy_), &mask, 1);
+    XFlush(dpy_);
+    return true;
+  }
+
+  void HandleEvents() {
+    bool pressed = false;
+    while (XPending(dpy_) > 0) {
+      XEvent ev;
+      XNextEvent(dpy_, &ev);
+      if (ev.xcookie.type != GenericEvent || ev.xcookie.extension != xiOpcode_ || !XGetEventData(dpy_, &ev.xcookie)) continue;
+      pressed |= ev.xcookie.evtype == XI_RawButtonPress;
+      XFreeEventData(dpy_, &ev.xcookie);
+    }
+    if (pressed && !focusOnClick_.empty()) FocusUnderPointer();
+  }
+
+  // A press in a hosted window gives it the keyboard focus; a press elsewhere in the window that
+  // holds the hosted window with the focus gives the focus back to that window.
+  void FocusUnderPointer() {
+    std::vector<Window> under;  // from the top-level window down to the innermost one
+    Window at = DefaultRootWindow(dpy_);
+    for (int depth = 0; depth < 32; ++depth) {
+      Window root, child = None;
+      int rx, ry, x, y;
+      unsigned mask;
+      if (!XQueryPointer(dpy_, at, &root, &child, &rx, &ry, &x, &y, &mask) || child == None) break;
+      under.push_back(at = child);
+    }
+    for (Window w : under)
+      if (focusOnClick_.count(w)) {
+        XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
+        XFlush(dpy_);
+        return;
+      }
+    Window focus;
+    int revert;
+    XGetInputFocus(dpy_, &focus, &revert);
+    Window hosted = None;
+    for (WindowId w : focusOnClick_)
+      if (IsAncestor(w, focus)) hosted = w;
+    if (hosted == None || under.empty()) return;
+    // The holder: the window manager's client window (the one with WM_STATE) on the way down,
+    // else the top-level window itself.
+    Window holder = under.front();
+    for (Window w : under)
+      if (HasProperty(w, "WM_STATE")) {
+        holder = w;
+        break;
+      }
+    if (IsAncestor(holder, hosted)) {
+      XSetInputFocus(dpy_, holder, RevertToParent, CurrentTime);
+      XFlush(dpy_);
+    }
+  }
+
+  void AnswerSelection(const XSelectionRequestEvent& req, Atom uriList, const std::string& uris) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = req.requestor;
+    reply.xselection.selection = req.selection;
+    reply.xselection.target = req.target;
+    reply.xselection.time = req.time;
+    reply.xselection.property = None;
+    Atom targets = XInternAtom(dpy_, "TARGETS", False);
+    Atom property = req.property != None ? req.property : req.target;
+    if (req.target == uriList) {
+      XChangeProperty(dpy_, req.requestor, property, uriList, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
+      reply.xselection.property = property;
+    } else if (req.target == targets) {
+      Atom offered[2] = {targets, uriList};
+      XChangeProperty(dpy_, req.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(offered), 2);
+      reply.xselection.property = property;
+    }
+    XSendEvent(dpy_, req.requestor, False, NoEventMask, &reply);
+    XFlush(dpy_);
   }
 
   bool Valid(WindowId w) {
@@ -473,7 +674,7 @@ class X11Processes : public PosixProcesses {
     unsigned n = 0;
     if (!XQueryTree(dpy_, root, &r, &p, &top, &n)) return;
     for (unsigned i = 0; i < n; ++i) {
-      if (HasProperty(top[i], "WM_STATE") || HasProperty(top[i], "_NET_WM_PID")) {
+      if (IsClient(top[i])) {
         f(top[i]);
         continue;
       }
@@ -481,12 +682,15 @@ class X11Processes : public PosixProcesses {
       unsigned m = 0;
       if (XQueryTree(dpy_, top[i], &r, &p, &inner, &m)) {
         for (unsigned j = 0; j < m; ++j)
-          if (HasProperty(inner[j], "WM_STATE") || HasProperty(inner[j], "_NET_WM_PID")) f(inner[j]);
+          if (IsClient(inner[j])) f(inner[j]);
         if (inner) XFree(inner);
       }
     }
     if (top) XFree(top);
   }
+
+  // A program's own top-level window (not a frame of the window manager).
+  bool IsClient(Window w) { return HasProperty(w, "WM_STATE") || HasProperty(w, "_NET_WM_PID") || HasProperty(w, "WM_CLASS"); }
 
   bool HasProperty(Window w, const char* name) {
     Atom type;
@@ -509,6 +713,23 @@ class X11Processes : public PosixProcesses {
     unsigned char* data = nullptr;
     if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, name, False), 0, 64, False, XA_CARDINAL, &type, &format, &count,
                            &after, &data) == Success &&
+        data && format == 32) {
+      auto* values = reinterpret_cast<long*>(data);
+      out.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return out;
+  }
+
+  std::vector<long> Atoms(Window w, const char* name) {
+    std::vector<long> out;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Atom atom = XInternAtom(dpy_, name, True);
+    if (atom != None &&
+        XGetWindowProperty(dpy_, w, atom, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
         data && format == 32) {
       auto* values = reinterpret_cast<long*>(data);
       out.assign(values, values + count);
@@ -558,6 +779,10 @@ class X11Processes : public PosixProcesses {
   xdo_t* xdo_;
   Display* dpy_;
   std::unordered_map<WindowId, Window> shields_;
+  std::set<WindowId> focusOnClick_;
+  int xiOpcode_ = 0;
+  std::unique_ptr<QSocketNotifier> pressWatch_;
+  QTimer pressPoll_;
 };
 
 #endif

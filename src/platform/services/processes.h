@@ -62,11 +62,16 @@ class ProcessService {
   virtual bool SetEnabled(WindowId w, bool enabled) = 0;
   // A polite close request (the window's close box).
   virtual bool RequestClose(WindowId w) = 0;
-  // Puts w inside parent at r, without its frame; parent 0 gives it back to the desktop.
+  // Puts w inside parent at r, without its frame, under parent's other children; parent 0
+  // gives it back to the desktop.
   virtual bool Reparent(WindowId w, WindowId parent, const WindowRect& r) = 0;
+  // For a window put inside one of ours: while on, a press of the pointer in w gives it the
+  // keyboard focus, and a press elsewhere in the window holding it takes the focus back there.
+  virtual void FocusOnClick(WindowId w, bool on) = 0;
   // Brings w forward and types the keys into it. False with the reason.
   virtual bool TypeKeys(WindowId w, const std::vector<KeyAction>& keys, std::string& error) = 0;
-  // Drops files on w (the drag-and-drop protocol of the window system). False with the reason.
+  // Drops files (native paths) on the middle of w (the drag-and-drop protocol of the
+  // window system). False with the reason, or with an empty reason when w takes no drops.
   virtual bool DropFiles(WindowId w, const std::vector<std::string>& files, std::string& error) = 0;
 };
 
@@ -94,6 +99,7 @@ class NullProcesses : public ProcessService {
   bool SetEnabled(WindowId, bool) override { return false; }
   bool RequestClose(WindowId) override { return false; }
   bool Reparent(WindowId, WindowId, const WindowRect&) override { return false; }
+  void FocusOnClick(WindowId, bool) override {}
   bool TypeKeys(WindowId, const std::vector<KeyAction>&, std::string& error) override {
     error = "no window system";
     return false;
