@@ -21,8 +21,8 @@
 #include "app/work_form.h"
 #include "objects/kinds/flash.h"
 #include "pages/source_form.h"
-#include "platform/qt/flash_player.h"
-#include "platform/qt/flash_scheme.h"
+#include "platform/web/flash_player.h"
+#include "platform/web/flash_scheme.h"
 #include "startup/container_writer.h"
 
 using namespace ludora;
@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);  // benchmarks run as root here
   ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
   RegisterFlashScheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   const QString playerDir = FindFlashPlayerDir();
   if (playerDir.isEmpty()) {

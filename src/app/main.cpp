@@ -17,7 +17,6 @@
 #include "platform/core/paths.h"
 #include "platform/core/pe_icon.h"
 #include "platform/core/system_folders.h"
-#include "platform/qt/flash_scheme.h"
 #include "startup/command_line.h"
 #include "startup/container.h"
 #include "startup/start_sequence.h"
@@ -65,7 +64,9 @@ int RunPreview(QApplication& app, const CommandLine& cl) {
 
 int main(int argc, char** argv) {
   RaiseStackLimit();
-  RegisterFlashScheme();
+  // Web views (opened on demand from the web module) share the application's graphics context,
+  // which must be asked for before the application is made.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.push_back(Utf8ToAnsi(argv[i]));

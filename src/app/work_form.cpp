@@ -51,12 +51,12 @@
 #include "platform/core/paths.h"
 #include "platform/core/system_folders.h"
 #include "platform/qt/cursors.h"
-#include "platform/qt/flash_player.h"
 #include "platform/qt/http_curl.h"
 #include "platform/qt/media.h"
 #include "platform/qt/picture.h"
 #include "platform/qt/picture_cache.h"
 #include "platform/qt/qt_icons.h"
+#include "platform/qt/web_module.h"
 #include "platform/qt/x11_mouse.h"
 #include "platform/qt/smtp_client.h"
 #include "platform/qt/printer.h"
@@ -126,7 +126,7 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
     return ToNativePath(FileExistsNative(ToNativePath(name)) ? name : ResolvedImage(name));
   };
   engine_->services().mediaControl = mediaService_.get();
-  flashPlayer_ = std::make_unique<QtFlashPlayer>();
+  flashPlayer_ = std::make_unique<OnDemandFlashPlayer>();
   engine_->services().flashPlayer = flashPlayer_.get();
   media_ = std::make_unique<MediaList>(*this, *mediaService_);
   BindCommands();

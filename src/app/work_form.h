@@ -35,7 +35,7 @@ class MouseService;
 class FormPlugins;
 class InputRouter;
 class MediaList;
-class QtFlashPlayer;
+class OnDemandFlashPlayer;
 class QtMediaControl;
 class InstanceServer;
 class ObjectCommands;
@@ -227,7 +227,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<PrinterService> printer_;
   std::unique_ptr<ProcessService> processes_;
   std::unique_ptr<CustomWindows> customWindows_;
-  std::unique_ptr<QtFlashPlayer> flashPlayer_;
+  std::unique_ptr<OnDemandFlashPlayer> flashPlayer_;
   std::unique_ptr<QtMediaControl> mediaService_;
   std::unique_ptr<MediaList> media_;  // before the service goes
   QSystemTrayIcon* tray_ = nullptr;

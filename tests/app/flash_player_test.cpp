@@ -9,8 +9,7 @@
 #include "app/object_lookup.h"
 #include "form_fixture.h"
 #include "objects/kinds/flash.h"
-#include "platform/qt/flash_player.h"
-#include "platform/qt/flash_scheme.h"
+#include "platform/qt/flash_player_dir.h"
 #include "script/vars.h"
 
 namespace ludora {
@@ -21,7 +20,7 @@ class FlashPlayerTest : public test::FormTest {
   static void SetUpTestSuite() {
     // Tests run as root, where the web engine's sandbox cannot start (the player keeps it).
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    if (!QCoreApplication::instance()) RegisterFlashScheme();
+    if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     test::FormTest::SetUpTestSuite();
   }
   void SetUp() override {

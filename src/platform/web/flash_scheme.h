@@ -1,6 +1,6 @@
 // The "ludora-flash" URL scheme: the pages of the Flash player controls, the player's own files
 // and the movies they play, served from memory and from the player's folder (never from the
-// network). Registered before the application object is made.
+// network). Declared before the web engine makes its first object.
 #pragma once
 
 #include <map>
@@ -15,8 +15,9 @@ namespace ludora {
 
 inline constexpr char kFlashScheme[] = "ludora-flash";
 
-// Declares the scheme to the web engine and lets it share the application's graphics context;
-// must run before the QApplication is constructed.
+// Declares the scheme to the web engine (once); must run before the engine's first object. The
+// program lets the engine share the application's graphics context (Qt::AA_ShareOpenGLContexts)
+// before it makes its QApplication.
 void RegisterFlashScheme();
 
 // Serves ludora-flash://player/...:

@@ -1,4 +1,4 @@
-#include "platform/qt/flash_player.h"
+#include "platform/web/flash_player.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +21,7 @@
 
 #include "platform/core/ansi.h"
 #include "platform/core/swf.h"
-#include "platform/qt/flash_scheme.h"
+#include "platform/web/flash_scheme.h"
 
 namespace ludora {
 
@@ -356,17 +356,6 @@ class QtFlashMovie : public FlashMovie {
 };
 
 }  // namespace
-
-QString FindFlashPlayerDir(const QString& given) {
-  QStringList candidates;
-  if (!given.isEmpty()) candidates << given;
-  const QString env = qEnvironmentVariable("LUDORA_FLASH_PLAYER_DIR");
-  if (!env.isEmpty()) candidates << env;
-  candidates << QCoreApplication::applicationDirPath() + "/flash-player";
-  for (const QString& dir : candidates)
-    if (QFileInfo::exists(dir + "/ruffle.js")) return QDir(dir).absolutePath();
-  return {};
-}
 
 QtFlashPlayer::QtFlashPlayer(QString playerDir) : playerDir_(FindFlashPlayerDir(playerDir)) {}
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "platform/qt/flash_player_dir.h"
 #include "platform/services/flash_player.h"
 
 class QWebEngineProfile;
@@ -36,8 +37,5 @@ class QtFlashPlayer : public FlashPlayerService {
   FlashSchemeHandler* scheme_ = nullptr;
   int nextId_ = 1;
 };
-
-// The player's folder as QtFlashPlayer finds it (empty when its files are missing).
-QString FindFlashPlayerDir(const QString& given = {});
 
 }  // namespace ludora

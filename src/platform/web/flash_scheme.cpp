@@ -1,4 +1,4 @@
-#include "platform/qt/flash_scheme.h"
+#include "platform/web/flash_scheme.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -13,6 +13,7 @@
 namespace ludora {
 
 void RegisterFlashScheme() {
+  if (!QWebEngineUrlScheme::schemeByName(kFlashScheme).name().isEmpty()) return;  // declared already
   QWebEngineUrlScheme scheme(kFlashScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   // Secure, so that the player's web assembly and audio are allowed; local, so that nothing of
@@ -20,8 +21,6 @@ void RegisterFlashScheme() {
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
                   QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(scheme);
-  // The web engine shares the application's graphics context (asked before the application).
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 QByteArray FlashMimeType(const QString& path) {

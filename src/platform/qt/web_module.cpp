@@ -1,0 +1,54 @@
+#include "platform/qt/web_module.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "platform/core/shared_library.h"
+#include "platform/qt/flash_player_dir.h"
+
+namespace ludora {
+
+namespace {
+
+// LUDORA_MODULE_DIR, else the "modules" folder beside the program.
+QString ModulePath() {
+  QString dir = qEnvironmentVariable("LUDORA_MODULE_DIR");
+  if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + "/modules";
+  return dir + "/libludora_web.so";
+}
+
+const SharedLibrary& WebModule() {
+  static const SharedLibrary module({ModulePath().toLocal8Bit().constData()});
+  if (!module.loaded()) {
+    static bool told = false;
+    if (!told) std::fprintf(stderr, "web module: %s\n", module.error().c_str());
+    told = true;
+  }
+  return module;
+}
+
+}  // namespace
+
+OnDemandFlashPlayer::OnDemandFlashPlayer() = default;
+OnDemandFlashPlayer::~OnDemandFlashPlayer() = default;
+
+FlashPlayerService* OnDemandFlashPlayer::Loaded() {
+  if (!tried_) {
+    tried_ = true;
+    if (auto* create = WebModule().Function<FlashPlayerService*()>("ludora_web_flash_player")) player_.reset(create());
+  }
+  return player_.get();
+}
+
+bool OnDemandFlashPlayer::Available() const {
+  if (tried_) return player_ && player_->Available();
+  return !FindFlashPlayerDir().isEmpty() && QFileInfo::exists(ModulePath());
+}
+
+std::unique_ptr<FlashMovie> OnDemandFlashPlayer::CreatePlayer(QWidget* parent, const FlashPlayerSettings& settings) {
+  FlashPlayerService* player = Loaded();
+  return player ? player->CreatePlayer(parent, settings) : nullptr;
+}
+
+}  // namespace ludora
