@@ -118,37 +118,18 @@ TEST_F(WorkForm, ShownPageGivesTheFocusToItsFirstTabStop) {
   EXPECT_EQ(FocusedObjectName(), "Only");
 }
 
-TEST_F(WorkForm, EveryCommandOfTheBuiltAreasIsBoundAndTheOthersAreNotAvailable) {
+TEST_F(WorkForm, EveryCommandIsBound) {
   auto f = Open(std::string(kPages) + "NEWPAGE=Quatre\nOBJECTTYPE=15\nNAME=Chrono\nINTERVAL=60000\nAUTOSTART=No\n");
   CommandTable& table = f->engine().commands();
-  for (const auto& row : table.builtins().commands) {
-    // The areas the player carries out today: navigation, the engine's own, the object and
-    // menu commands, every kind command (those of kinds not built yet find their object and do
-    // nothing), the media commands, and the listed dialog and application commands.
-    bool built = row->area == CommandArea::Navigation || row->area == CommandArea::Flow ||
-                 row->area == CommandArea::Objects || row->area == CommandArea::Kinds ||
-                 row->area == CommandArea::Variables || row->area == CommandArea::Strings ||
-                 row->area == CommandArea::Dates || row->area == CommandArea::Files ||
-                 row->area == CommandArea::Registry || row->area == CommandArea::System ||
-                 row->area == CommandArea::Dialogs || row->area == CommandArea::PopUps ||
-                 row->area == CommandArea::Functions ||
-                 row->area == CommandArea::Internet ||
-                 row->area == CommandArea::Mover ||
-                 row->area == CommandArea::Applications || row->area == CommandArea::Printing ||
-                 row->area == CommandArea::Windows || row->area == CommandArea::Search ||
-                 row->area == CommandArea::Media;
-    for (const char* name : {"TimerStart", "TimerStop"})
-      built = built || row->name == name;
-    EXPECT_EQ(static_cast<bool>(row->handler), built) << row->name;
-  }
-  // A kind command finds its object on a page that is not shown; a row without a handler is
-  // reported in one place.
+  // Every area is carried out by the player (the kind commands of a kind not built yet find their
+  // object and do nothing): no row is left to answer that it is not available.
+  for (const auto& row : table.builtins().commands) EXPECT_TRUE(static_cast<bool>(row->handler)) << row->name;
+  // A kind command finds its object on a page that is not shown.
   EXPECT_FALSE(f->navigator().IsBuilt(4));  // a page not shown yet has no widgets
-  f->engine().RunAction("TimerStart \"chrono\" \"50\"\r\nFindNext", 0, 51, 0, "");
+  f->engine().RunAction("TimerStart \"chrono\" \"50\"", 0, 51, 0, "");
   auto* timer = qobject_cast<TLudoraTimer*>(FindObjectByName(f->navigator().backgrounds()[4], "Chrono"));
   ASSERT_NE(timer, nullptr);
   EXPECT_TRUE(timer->Running());
-  EXPECT_EQ(f->engine().vars().GetVariableValue("LastError"), "La commande FindNext n'est pas disponible sur ce syst\xE8me.");
 }
 
 TEST_F(WorkForm, MenusAsDeepAsTheReaderKeeps) {
