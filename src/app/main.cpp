@@ -17,6 +17,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/pe_icon.h"
 #include "platform/core/system_folders.h"
+#include "platform/qt/web_schemes.h"
 #include "startup/command_line.h"
 #include "startup/container.h"
 #include "startup/start_sequence.h"
@@ -64,6 +65,7 @@ int RunPreview(QApplication& app, const CommandLine& cl) {
 
 int main(int argc, char** argv) {
   RaiseStackLimit();
+  RegisterWebSchemes();  // before the application object
   QApplication app(argc, argv);
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.push_back(Utf8ToAnsi(argv[i]));

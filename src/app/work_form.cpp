@@ -56,6 +56,7 @@
 #include "platform/qt/smtp_client.h"
 #include "platform/qt/printer.h"
 #include "platform/qt/processes.h"
+#include "platform/qt/web_engine.h"
 #include "script/actioneval.h"
 #include "startup/start_sequence.h"
 
@@ -114,6 +115,10 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   engine_->services().printer = printer_.get();
   processes_ = CreateProcessService();
   engine_->services().processes = processes_.get();
+  webEngine_ = std::make_unique<QtWebEngine>(
+      [this](const std::string& name, std::string& bytes) { return container_.ReadEmbeddedFile(name, bytes); },
+      [this](const std::string& name) { return !container_.FindEmbeddedName(name).empty(); });
+  engine_->services().webEngine = webEngine_.get();
   customWindows_ = std::make_unique<CustomWindows>(*this);
   lookup_->findInCustomWindows = [this](std::string_view name) { return customWindows_->FindObject(name); };
   mediaService_ = std::make_unique<QtMediaControl>(pageList_);
@@ -278,6 +283,7 @@ int TWorkForm::Create(bool replacing) {
   container_.RegisterFonts();
   SharedPictureCache().SetCapacity(s.cacheSize);
   SharedPictureCache().SetResolver([this](const std::string& name) { return ResolvedImage(name); });
+  webEngine_->SetPublication(ToNativePath(ExtractFileDir(file)), s.title);
   // The page objects, once cursors and the picture cache are ready.
   const int start = ChooseStartPage(container_.header().startPage, commandLine_, pageList_->count(),
                                     [this](std::string_view n) { return pageList_->FindPageByName(n); });

@@ -42,6 +42,7 @@ class WindowObjectLookup;
 class PageNavigator;
 class PrinterService;
 class ProcessService;
+class QtWebEngine;
 class TLDPageList;
 class WindowVariables;
 
@@ -162,6 +163,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void WaitMs(int ms) override { Wait(ms, false, {}); }
   // Moves an object of the page with the repaint of MoveObject.
   void MovePageObject(TLudoraObj* obj, int x, int y) override;
+  WebEngineService* webEngine() override { return engine_->services().webEngine; }
 
   // The close sequence asks this; the Exit command and the close box set the source first.
   void SetShutdownSource(int source) { shutdownSource_ = source; }
@@ -216,6 +218,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<FormPlugins> plugins_;
   std::unique_ptr<PrinterService> printer_;
   std::unique_ptr<ProcessService> processes_;
+  std::unique_ptr<QtWebEngine> webEngine_;
   std::unique_ptr<CustomWindows> customWindows_;
   std::unique_ptr<QtMediaControl> mediaService_;
   std::unique_ptr<MediaList> media_;  // before the service goes

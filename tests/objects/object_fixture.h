@@ -43,6 +43,7 @@ class TestHost : public ScriptHost, public ObjectHost {
   bool hideOutlines = false;
   std::vector<std::string> pictureRequests;
   std::function<void()> onRun;
+  WebEngineService* web = nullptr;
 
   Vars& vars() override { return engine.vars(); }
   int RunScript(const std::string& text, int flags, int kind, int type, const std::string& sender) override {
@@ -56,6 +57,7 @@ class TestHost : public ScriptHost, public ObjectHost {
   bool ShowMarquee() override { return marquee; }
   bool HidesOutlines() override { return hideOutlines; }
   void WaitMs(int) override {}
+  WebEngineService* webEngine() override { return web; }
   std::shared_ptr<const Picture> LoadPicture(const std::string& name) override {
     pictureRequests.push_back(name);
     return ObjectHost::LoadPicture(name);

@@ -157,6 +157,8 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
              {"LUDORA_REGISTRY", tmp.file("registry")},
              {"LUDORA_PRINT_DIR", tmp.file("print")},
              {"XDG_RUNTIME_DIR", tmp.path()},
+             // Tests run as root, where the web engine's sandbox cannot start.
+             {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
              {"TMPDIR", tmp.path()}};
   // Without input.txt or expected.png no driver runs: the publication ends by itself.
   bool picture = c.Has("expected.png");

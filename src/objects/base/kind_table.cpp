@@ -21,6 +21,7 @@
 #include "objects/kinds/text.h"
 #include "objects/kinds/timer.h"
 #include "objects/kinds/track_bar.h"
+#include "objects/kinds/web_browser.h"
 #include "pages/objecttypes.h"
 #include "pages/pubmodel.h"
 
@@ -53,7 +54,7 @@ constexpr ObjectKind kKinds[] = {
     {t::kComboBox, New<TLudoraComboBox>, nullptr, nullptr},
     {t::kCheckBox, New<TLudoraCheckBox>, nullptr, BoundToVariable},
     {t::kRadioButton, New<TLudoraRadioBtn>, nullptr, BoundToVariable},
-    {t::kWebBrowser, New<TLudoraWebBrowser>, nullptr, nullptr},
+    {t::kWebBrowser, New<TLudoraWebBrowser>, RegisterWebBrowserCommands, nullptr},
     {t::kTimer, New<TLudoraTimer>, RegisterTimerCommands, nullptr},
     {t::kTrackBar, New<TLudoraTrackBar>, RegisterTrackBarCommands, BoundToVariable},
     {t::kRoundRect, New<TLudoraRoundRect>, nullptr, nullptr},

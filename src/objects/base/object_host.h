@@ -13,6 +13,7 @@ namespace ludora {
 class Picture;
 class TLudoraObj;
 class Vars;
+class WebEngineService;
 
 // Object notifications (window message numbers of the player).
 inline constexpr int OM_INITIALIZE = 1224;
@@ -106,6 +107,8 @@ class ObjectHost {
   virtual void ShowPageObject(TLudoraObj* obj);
   // Lets ms milliseconds pass handling events (the press and release of a hot key).
   virtual void WaitMs(int ms);
+  // The web engine of the browser objects; null when there is none.
+  virtual WebEngineService* webEngine() { return nullptr; }
 };
 
 }  // namespace ludora

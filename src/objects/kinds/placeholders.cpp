@@ -2,7 +2,6 @@
 
 namespace ludora {
 
-TLudoraWebBrowser::TLudoraWebBrowser(QWidget* parent) : TLudoraObj(parent, 14) {}
 TLudoraMediaPlayer::TLudoraMediaPlayer(QWidget* parent) : TLudoraObj(parent, 18) {}
 TLudoraAnimator::TLudoraAnimator(QWidget* parent) : TLudoraObj(parent, 19) {}
 TLudoraFlash::TLudoraFlash(QWidget* parent) : TLudoraObj(parent, 22) {}

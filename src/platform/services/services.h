@@ -11,6 +11,7 @@
 #include "platform/services/script_languages.h"
 #include "platform/services/printer.h"
 #include "platform/services/processes.h"
+#include "platform/services/web_engine.h"
 
 namespace ludora {
 
@@ -27,6 +28,7 @@ struct Services {
   MailService* mail = &nullMail;
   PrinterService* printer = &nullPrinter;
   ProcessService* processes = &nullProcesses;
+  WebEngineService* webEngine = &nullWebEngine;
 
  private:
   NullMouse nullMouse;
@@ -37,6 +39,7 @@ struct Services {
   NullMail nullMail;
   NullPrinter nullPrinter;
   NullProcesses nullProcesses;
+  NullWebEngine nullWebEngine;
 };
 
 }  // namespace ludora
