@@ -66,6 +66,8 @@ int RunPreview(QApplication& app, const CommandLine& cl) {
 int main(int argc, char** argv) {
   RaiseStackLimit();
   RegisterWebSchemes();  // before the application object
+  // The web engine shares the application's OpenGL contexts; it must be said before they exist.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.push_back(Utf8ToAnsi(argv[i]));

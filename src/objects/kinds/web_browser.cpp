@@ -431,9 +431,9 @@ void ExecScript(TLudoraWebBrowser& b, TActionEval& e) {
     e.vars().SetLastError(UnknownLanguageMessage(language));
     return;
   }
+  // The page runs it on its own: the script goes on at once.
   std::string ignored;
-  if (!v->RunScript(e.param(2), ignored, kPageScriptTimeoutMs))
-    e.vars().SetLastError("Le script de la page n'a pas pu s'ex\xE9" "cuter.");
+  v->RunScript(e.param(2), ignored, 0);
 }
 
 // The answer of the element scripts: "0" no such element, else "1" and the value.

@@ -281,20 +281,32 @@ class QtWebView : public QObject, public WebView {
   std::string Url() const override { return Ansi(page_->url().toString()); }
 
   bool RunScript(const std::string& code, std::string& result, int timeoutMs) override {
-    return Wait(timeoutMs, [&](std::function<void()> done) {
-      page_->runJavaScript(Unicode(code), QWebEngineScript::MainWorld, [&result, done](const QVariant& v) {
-        result = v.isValid() ? Ansi(v.toString()) : std::string();
+    if (timeoutMs <= 0) {
+      page_->runJavaScript(Unicode(code), QWebEngineScript::MainWorld);
+      return true;
+    }
+    // The answer may come after the wait gave up (or from the page's end): it goes to a place
+    // of its own.
+    auto answer = std::make_shared<std::string>();
+    const bool ok = Wait(timeoutMs, [&](std::function<void()> done) {
+      page_->runJavaScript(Unicode(code), QWebEngineScript::MainWorld, [answer, done](const QVariant& v) {
+        *answer = v.isValid() ? Ansi(v.toString()) : std::string();
         done();
       });
     });
+    if (ok) result = *answer;
+    return ok;
   }
   bool DocumentHtml(std::string& html, int timeoutMs) override {
-    return Wait(timeoutMs, [&](std::function<void()> done) {
-      page_->toHtml([&html, done](const QString& h) {
-        html = h.toUtf8().toStdString();
+    auto answer = std::make_shared<std::string>();
+    const bool ok = Wait(timeoutMs, [&](std::function<void()> done) {
+      page_->toHtml([answer, done](const QString& h) {
+        *answer = h.toUtf8().toStdString();
         done();
       });
     });
+    if (ok) html = *answer;
+    return ok;
   }
   void FindText(const std::string& text) override { page_->findText(Unicode(text)); }
   void Close() override {

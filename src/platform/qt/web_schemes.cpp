@@ -5,13 +5,21 @@
 namespace ludora {
 
 void RegisterWebSchemes() {
-  // Path syntax: relative names inside an embedded page resolve to other embedded files. Local
-  // and secure: web pages cannot load them, and they cannot read the disk.
-  for (const char* name : {"ludora-ie", "ludora"}) {
-    if (QWebEngineUrlScheme::schemeByName(name).name() == name) continue;
-    QWebEngineUrlScheme scheme(name);
+  // Path syntax: relative names inside an embedded page resolve to other embedded files.
+  // Embedded files are local: web pages cannot load them. Script links are followed from any
+  // page (they never load: the browser object takes them and runs them with the page's trust).
+  const struct {
+    const char* name;
+    QWebEngineUrlScheme::Flags flags;
+  } schemes[] = {
+      {"ludora-ie", QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme},
+      {"ludora", QWebEngineUrlScheme::SecureScheme},
+  };
+  for (const auto& s : schemes) {
+    if (QWebEngineUrlScheme::schemeByName(s.name).name() == s.name) continue;
+    QWebEngineUrlScheme scheme(s.name);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
+    scheme.setFlags(s.flags);
     QWebEngineUrlScheme::registerScheme(scheme);
   }
 }

@@ -67,7 +67,8 @@ class WebView {
   // The address of the document shown (with its "ludora-ie:" prefix).
   virtual std::string Url() const = 0;
   // Runs JavaScript in the document and waits at most timeoutMs for its value (as text); false
-  // when the script failed, did not answer in time or the view went meanwhile.
+  // when the script failed, did not answer in time or the view went meanwhile. timeoutMs 0:
+  // starts the script and returns at once (true).
   virtual bool RunScript(const std::string& code, std::string& result, int timeoutMs) = 0;
   // The document's HTML (waits as RunScript does).
   virtual bool DocumentHtml(std::string& html, int timeoutMs) = 0;
