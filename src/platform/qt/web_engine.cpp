@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -40,7 +41,6 @@ std::string Ansi(const QString& s) {
 }
 
 constexpr qsizetype kMaxRequestName = 2055;
-constexpr int kMaxPopups = 8;
 const char kPublicationScriptName[] = "publication.js";
 
 int HexValue(char c) {
@@ -253,21 +253,22 @@ class QtWebView : public QObject, public WebView {
     QObject::connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { LoadFinished(ok); });
     QObject::connect(page_, &QWebEnginePage::titleChanged, this,
                      [this](const QString& t) { events_.TitleChanged(Ansi(t)); });
+    QObject::connect(page_, &QWebEnginePage::newWindowRequested, this,
+                     [this](QWebEngineNewWindowRequest& r) { NewWindowRequested(r.requestedUrl()); });
     QObject::connect(page_, &QWebEnginePage::linkHovered, this, [this](const QString& u) {
       events_.StatusChanged(QUrl(u).scheme().toLower() == "ludora" ? std::string() : Ansi(u));
     });
   }
-  ~QtWebView() override {
-    for (QPointer<QWidget>& p : popups_) delete p.data();
-    delete view_.data();
-  }
+  ~QtWebView() override { delete view_.data(); }
 
   QWidget* Widget() override { return view_; }
   void SetOptions(const WebViewOptions& o) override {
     options_ = o;
     view_->setContextMenuPolicy(o.contextMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
     page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, !o.hideScrollBars);
-    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, !o.trapPopups);
+    // Page scripts open no windows (a page opening windows in a loop while the publication
+    // leaves it brings the engine down); links that ask for one are handled below.
+    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   }
   void Navigate(const std::string& url) override { page_->setUrl(QUrl(Unicode(url))); }
   void Back() override { page_->triggerAction(QWebEnginePage::Back); }
@@ -360,19 +361,15 @@ class QtWebView : public QObject, public WebView {
     page_->setWebChannel(shared_->IsOwn(url) ? channel_ : nullptr);
     return true;
   }
-  QWebEnginePage* CreatePopup() {
-    if (closed_) return nullptr;
-    std::erase_if(popups_, [](const QPointer<QWidget>& p) { return p.isNull(); });
-    if (options_.trapPopups || popups_.size() >= kMaxPopups) return nullptr;
-    auto* window = new QWebEngineView;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    auto* page = new QWebEnginePage(page_->profile(), window);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    window->setPage(page);
-    window->resize(640, 480);
-    window->show();
-    popups_.emplace_back(window);
-    return page;
+  // A page asks for a new window: an opened window would outlive the page that asked when the
+  // publication leaves it, so the address opens in this view instead (or not at all when
+  // pop-ups are trapped).
+  void NewWindowRequested(const QUrl& url) {
+    if (closed_ || options_.trapPopups || url.isEmpty()) return;
+    QPointer<QWebEnginePage> page = page_;
+    QTimer::singleShot(0, page_, [page, url] {
+      if (page) page->setUrl(url);
+    });
   }
   bool Silent() const { return options_.silent; }
   bool Closed() const { return closed_; }
@@ -416,7 +413,6 @@ class QtWebView : public QObject, public WebView {
   LudoraPage* page_ = nullptr;
   QWebChannel* channel_ = nullptr;
   WebViewOptions options_;
-  std::vector<QPointer<QWidget>> popups_;
   QString lastComplete_;
   bool loading_ = false;
   bool closed_ = false;
@@ -428,7 +424,7 @@ bool LudoraPage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
   return view_.AcceptNavigation(url, type, isMainFrame);
 }
 
-QWebEnginePage* LudoraPage::createWindow(WebWindowType) { return view_.CreatePopup(); }
+QWebEnginePage* LudoraPage::createWindow(WebWindowType) { return nullptr; }
 
 void LudoraPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                           const QString& source) {
