@@ -119,6 +119,11 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   engine_->services().printer = printer_.get();
   processes_ = CreateProcessService();
   engine_->services().processes = processes_.get();
+  WebEngineSetup web;
+  web.readFile = [this](const std::string& name, std::string& bytes) { return container_.ReadEmbeddedFile(name, bytes); };
+  web.isEmbedded = [this](const std::string& name) { return !container_.FindEmbeddedName(name).empty(); };
+  webEngine_ = std::make_unique<OnDemandWebEngine>(std::move(web));
+  engine_->services().webEngine = webEngine_.get();
   customWindows_ = std::make_unique<CustomWindows>(*this);
   lookup_->findInCustomWindows = [this](std::string_view name) { return customWindows_->FindObject(name); };
   mediaService_ = std::make_unique<QtMediaControl>(pageList_);
@@ -286,6 +291,7 @@ int TWorkForm::Create(bool replacing) {
   container_.RegisterFonts();
   SharedPictureCache().SetCapacity(s.cacheSize);
   SharedPictureCache().SetResolver([this](const std::string& name) { return ResolvedImage(name); });
+  webEngine_->SetPublication(ToNativePath(ExtractFileDir(file)), s.title);
   // The page objects, once cursors and the picture cache are ready.
   const int start = ChooseStartPage(container_.header().startPage, commandLine_, pageList_->count(),
                                     [this](std::string_view n) { return pageList_->FindPageByName(n); });

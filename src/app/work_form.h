@@ -43,6 +43,7 @@ class WindowObjectLookup;
 class PageNavigator;
 class PrinterService;
 class ProcessService;
+class OnDemandWebEngine;
 class TLDPageList;
 class TProgressWindow;
 class WindowVariables;
@@ -162,7 +163,6 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   bool ShowMarquee() override { return pub_.settings.showMarquee; }
   QCursor ObjectCursor(int id) override { return Cursor(id); }
   void WaitMs(int ms) override { Wait(ms, false, {}); }
-  MediaControlService* MediaControl() override { return engine_->services().mediaControl; }
   // Moves an object of the page with the repaint of MoveObject.
   void MovePageObject(TLudoraObj* obj, int x, int y) override;
   void BeginProgress(int total) override;
@@ -171,7 +171,6 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void ShowPageOf(TLudoraObj* obj) override;
   Services* services() override { return &engine_->services(); }
   bool HasSubroutine(const std::string& label) override { return SubroutineExists(label); }
-  void ReportError(const std::string& text) override { ShowErrorBox(text); }
 
   // The close sequence asks this; the Exit command and the close box set the source first.
   void SetShutdownSource(int source) { shutdownSource_ = source; }
@@ -226,6 +225,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<FormPlugins> plugins_;
   std::unique_ptr<PrinterService> printer_;
   std::unique_ptr<ProcessService> processes_;
+  std::unique_ptr<OnDemandWebEngine> webEngine_;
   std::unique_ptr<CustomWindows> customWindows_;
   std::unique_ptr<OnDemandFlashPlayer> flashPlayer_;
   std::unique_ptr<QtMediaControl> mediaService_;

@@ -11,7 +11,6 @@
 #include "objects/kinds/ellipse.h"
 #include "objects/kinds/group.h"
 #include "objects/kinds/edit_field.h"
-#include "objects/kinds/placeholders.h"
 #include "objects/kinds/push_button.h"
 #include "objects/kinds/rect.h"
 #include "objects/kinds/timer.h"

@@ -232,8 +232,8 @@ TEST_F(FlashTest, BadOrMissingMoviesAreReportedAndLeaveTheObjectClosed) {
     auto* o = f->Obj<TLudoraFlash>("Film");
     EXPECT_TRUE(o->SetFileNameText(file));
     EXPECT_FALSE(o->IsOpen()) << file;
-    ASSERT_EQ(f->host.reportedErrors.size(), 1u) << file;
-    EXPECT_NE(f->host.reportedErrors[0].find(file), std::string::npos);
+    ASSERT_EQ(f->host.errorBoxes.size(), 1u) << file;
+    EXPECT_NE(f->host.errorBoxes[0].find(file), std::string::npos);
     Run(*f, "FlashPlay \"Film\" \"\"");  // play on a closed object does nothing
     EXPECT_FALSE(o->Playing());
   }

@@ -17,7 +17,7 @@
 #include "common/qt_app.h"
 #include "pages/pubtext.h"
 #include "pages/qt/background.h"
-#include "platform/services/media_control.h"
+#include "platform/services/services.h"
 #include "script/engine.h"
 #include "script/host.h"
 #include "script/vars.h"
@@ -50,17 +50,26 @@ class TestHost : public ScriptHost, public ObjectHost {
   std::vector<std::string> subroutines;
   std::string subroutineScript;
   std::string SubroutineScript() override { return subroutineScript; }
-  std::vector<std::string> reportedErrors;
 
-  Services* services() override { return installedServices; }
+  // The services given (installedServices), else the fakes set in media and web over doubles.
+  Services* services() override {
+    if (installedServices) return installedServices;
+    if (!ownServices) ownServices = std::make_unique<Services>();
+    ownServices->mediaControl = media ? media : &nullMedia;
+    ownServices->webEngine = web ? web : &nullWeb;
+    return ownServices.get();
+  }
+  std::unique_ptr<Services> ownServices;
+  NullMediaControl nullMedia;
+  NullWebEngine nullWeb;
   bool HasSubroutine(const std::string& label) override {
     for (const auto& s : subroutines)
       if (AnsiSameText(s, label)) return true;
     return false;
   }
-  void ReportError(const std::string& text) override { reportedErrors.push_back(text); }
   MediaControlService* media = nullptr;
   std::vector<std::string> errorBoxes;
+  WebEngineService* web = nullptr;
 
   Vars& vars() override { return engine.vars(); }
   int RunScript(const std::string& text, int flags, int kind, int type, const std::string& sender) override {
@@ -79,7 +88,6 @@ class TestHost : public ScriptHost, public ObjectHost {
   void StepProgress() override { progress.push_back("S"); }
   void EndProgress() override { progress.push_back("E"); }
   void WaitMs(int) override {}
-  MediaControlService* MediaControl() override { return media; }
   void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
   std::shared_ptr<const Picture> LoadPicture(const std::string& name) override {
     pictureRequests.push_back(name);

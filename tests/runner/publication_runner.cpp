@@ -161,6 +161,10 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
              // Its many-line report of the graphics it found offscreen is not the player's.
              {"QT_LOGGING_RULES", "qt.webenginecontext=false"},
              {"XDG_RUNTIME_DIR", tmp.path()},
+             // Tests run as root, where the web engine's sandbox cannot start.
+             {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
+             // Offscreen, the web engine describes its (missing) graphics on several lines.
+             {"QT_LOGGING_RULES", "qt.webenginecontext.info=false;qt.webenginecontext.debug=false"},
              {"TMPDIR", tmp.path()}};
   // Without input.txt or expected.png no driver runs: the publication ends by itself.
   bool picture = c.Has("expected.png");

@@ -15,7 +15,6 @@
 #include "objects/kinds/list_box.h"
 #include "objects/kinds/media_player.h"
 #include "objects/kinds/picture.h"
-#include "objects/kinds/placeholders.h"
 #include "objects/kinds/polygon.h"
 #include "objects/kinds/push_button.h"
 #include "objects/kinds/radio_button.h"
@@ -24,6 +23,7 @@
 #include "objects/kinds/text.h"
 #include "objects/kinds/timer.h"
 #include "objects/kinds/track_bar.h"
+#include "objects/kinds/web_browser.h"
 #include "pages/objecttypes.h"
 #include "pages/pubmodel.h"
 
@@ -56,7 +56,7 @@ constexpr ObjectKind kKinds[] = {
     {t::kComboBox, New<TLudoraComboBox>, nullptr, nullptr},
     {t::kCheckBox, New<TLudoraCheckBox>, nullptr, BoundToVariable},
     {t::kRadioButton, New<TLudoraRadioBtn>, nullptr, BoundToVariable},
-    {t::kWebBrowser, New<TLudoraWebBrowser>, nullptr, nullptr},
+    {t::kWebBrowser, New<TLudoraWebBrowser>, RegisterWebBrowserCommands, nullptr},
     {t::kTimer, New<TLudoraTimer>, RegisterTimerCommands, nullptr},
     {t::kTrackBar, New<TLudoraTrackBar>, RegisterTrackBarCommands, BoundToVariable},
     {t::kRoundRect, New<TLudoraRoundRect>, nullptr, nullptr},

@@ -466,6 +466,16 @@ QPen TLudoraObj::ShapePen(int width) const {
   return pen;
 }
 
+void TLudoraObj::DrawObjectMessage(QPainter& p, const std::string& text) {
+  p.fillRect(rect(), QColor(0xC0, 0xC0, 0xC0));
+  QFont f(QStringLiteral("Arial"));
+  f.setPointSize(10);
+  p.setFont(f);
+  p.setPen(Qt::black);
+  const QFontMetrics m(f);
+  p.drawText(QPoint(lineWidth_ + 2, lineWidth_ + m.ascent()), ToQString(text));
+}
+
 void TLudoraObj::PaintRectShape(QPainter& p, const QRect& r) {
   if (r.isEmpty()) return;
   const int w = PaintLineWidth();

@@ -192,6 +192,8 @@ class TLudoraObj : public QWidget {
   // The outline pen for shapes: LineWidth with the dash of LineStyle (raised and sunken solid);
   // Qt::NoPen when there is no outline.
   QPen ShapePen(int width) const;
+  // The message of a kind that cannot show its content: a grey rectangle with text in black.
+  void DrawObjectMessage(QPainter& p, const std::string& text);
   // Fills r and draws the rectangle outline of the base.
   void PaintRectShape(QPainter& p, const QRect& r);
   void RecomputeTransparent();

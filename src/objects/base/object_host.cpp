@@ -52,7 +52,7 @@ void ObjectHost::ShowPageObject(TLudoraObj* obj) {
   if (obj) obj->SetVisibleState(true);
 }
 
-void ObjectHost::ReportError(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void ObjectHost::ShowErrorBox(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 void ObjectHost::WaitMs(int ms) {
   QElapsedTimer clock;

@@ -10,7 +10,6 @@
 
 namespace ludora {
 
-class MediaControlService;
 class Picture;
 struct Services;
 class TLudoraObj;
@@ -117,10 +116,8 @@ class ObjectHost {
   // The real path (native) of a file the publication names (embedded files extracted), resolved
   // as pictures are; empty when there is none.
   virtual std::string FindPublicationFile(const std::string& fileName);
-  // The media of the player (media player objects), or null where none plays.
-  virtual MediaControlService* MediaControl() { return nullptr; }
-  // The error message box of the window (text as the media errors give it).
-  virtual void ShowErrorBox(const std::string& /*text*/) {}
+  // The error message box of the window (a failure of an object's medium, movie...).
+  virtual void ShowErrorBox(const std::string& text);
 
   // The window's object operations: move (repainting without flicker), hide and show.
   virtual void MovePageObject(TLudoraObj* obj, int x, int y);
@@ -133,8 +130,6 @@ class ObjectHost {
   virtual Services* services() { return nullptr; }
   // The publication's subroutine script has this label (without regard to case).
   virtual bool HasSubroutine(const std::string& /*label*/) { return false; }
-  // The standard report of a failure: an error box with the text.
-  virtual void ReportError(const std::string& text);
 };
 
 }  // namespace ludora

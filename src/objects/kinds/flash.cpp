@@ -157,7 +157,7 @@ void TLudoraFlash::Open() {
   }
   QApplication::restoreOverrideCursor();
   if (!ok) {
-    host_->ReportError(message);
+    host_->ShowErrorBox(message);
     return;
   }
   isOpen_ = true;

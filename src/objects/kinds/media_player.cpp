@@ -11,6 +11,7 @@
 #include "objects/kinds/picture.h"
 #include "objects/kinds/push_button.h"
 #include "objects/kinds/track_bar.h"
+#include "platform/services/services.h"
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
 #include "platform/qt/picture.h"
@@ -215,7 +216,8 @@ void TLudoraMediaPlayer::PlaceVideo() {
 void TLudoraMediaPlayer::Open() {
   Close();
   if (!host_) return;
-  service_ = host_->MediaControl();
+  Services* services = host_->services();
+  service_ = services ? services->mediaControl : nullptr;
   if (!service_ || !service_->Available()) return;
   serviceLife_ = service_->LifeToken();
   const std::string name = Expanded(fileName_);

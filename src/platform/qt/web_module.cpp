@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
+#include <utility>
 
 #include "platform/core/shared_library.h"
 #include "platform/qt/flash_player_dir.h"
@@ -49,6 +50,40 @@ bool OnDemandFlashPlayer::Available() const {
 std::unique_ptr<FlashMovie> OnDemandFlashPlayer::CreatePlayer(QWidget* parent, const FlashPlayerSettings& settings) {
   FlashPlayerService* player = Loaded();
   return player ? player->CreatePlayer(parent, settings) : nullptr;
+}
+
+OnDemandWebEngine::OnDemandWebEngine(WebEngineSetup setup) : setup_(std::move(setup)) {}
+OnDemandWebEngine::~OnDemandWebEngine() = default;
+
+WebEngineService* OnDemandWebEngine::Loaded() {
+  if (!tried_) {
+    tried_ = true;
+    if (auto* create = WebModule().Function<WebEngineService*(const WebEngineSetup&)>("ludora_web_engine"))
+      engine_.reset(create(setup_));
+  }
+  return engine_.get();
+}
+
+void OnDemandWebEngine::SetPublication(const std::string& nativeFolder, const std::string& title) {
+  setup_.folder = nativeFolder;
+  setup_.title = title;
+  if (!engine_) return;
+  if (auto* set = WebModule().Function<void(WebEngineService*, const WebEngineSetup&)>("ludora_web_set_publication"))
+    set(engine_.get(), setup_);
+}
+
+bool OnDemandWebEngine::Available() const {
+  if (tried_) return engine_ && engine_->Available();
+  return QFileInfo::exists(ModulePath());
+}
+
+bool OnDemandWebEngine::IsEmbeddedFile(const std::string& name) {
+  return !name.empty() && setup_.isEmbedded && setup_.isEmbedded(name);
+}
+
+std::unique_ptr<WebView> OnDemandWebEngine::CreateView(QWidget* parent, WebViewEvents& events) {
+  WebEngineService* engine = Loaded();
+  return engine ? engine->CreateView(parent, events) : nullptr;
 }
 
 }  // namespace ludora

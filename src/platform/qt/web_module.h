@@ -3,9 +3,12 @@
 // it would be loaded and relocated at every start, before the first page shows.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/services/flash_player.h"
+#include "platform/services/web_engine.h"
 
 namespace ludora {
 
@@ -21,6 +24,36 @@ class OnDemandFlashPlayer : public FlashPlayerService {
  private:
   FlashPlayerService* Loaded();
   std::unique_ptr<FlashPlayerService> player_;
+  bool tried_ = false;
+};
+
+// What the browsers' engine needs of the publication.
+struct WebEngineSetup {
+  // Reads an embedded file by name (cp1252); false when there is none.
+  std::function<bool(const std::string& name, std::string& bytes)> readFile;
+  // Whether the publication embeds a file of that name.
+  std::function<bool(const std::string& name)> isEmbedded;
+  // The publication's folder (native; its files are its own pages) and its title (links that
+  // begin with it and ":" are script links).
+  std::string folder;
+  std::string title;
+};
+
+// The browsers' web engine of the web module, opened when the first view is made.
+class OnDemandWebEngine : public WebEngineService {
+ public:
+  explicit OnDemandWebEngine(WebEngineSetup setup);
+  ~OnDemandWebEngine() override;
+  void SetPublication(const std::string& nativeFolder, const std::string& title);
+
+  bool Available() const override;
+  bool IsEmbeddedFile(const std::string& name) override;
+  std::unique_ptr<WebView> CreateView(QWidget* parent, WebViewEvents& events) override;
+
+ private:
+  WebEngineService* Loaded();
+  WebEngineSetup setup_;
+  std::unique_ptr<WebEngineService> engine_;
   bool tried_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/services/script_languages.h"
 #include "platform/services/printer.h"
 #include "platform/services/processes.h"
+#include "platform/services/web_engine.h"
 
 namespace ludora {
 
@@ -29,6 +30,7 @@ struct Services {
   PrinterService* printer = &nullPrinter;
   ProcessService* processes = &nullProcesses;
   FlashPlayerService* flashPlayer = &nullFlashPlayer;
+  WebEngineService* webEngine = &nullWebEngine;
 
  private:
   NullMouse nullMouse;
@@ -40,6 +42,7 @@ struct Services {
   NullPrinter nullPrinter;
   NullProcesses nullProcesses;
   NullFlashPlayer nullFlashPlayer;
+  NullWebEngine nullWebEngine;
 };
 
 }  // namespace ludora
