@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pages/qt/transitions.h"
-#include "platform/qt/js_scripts.h"
+#include "platform/qt/modules.h"
 #include "script/plugins.h"
 
 namespace ludora {
@@ -44,7 +44,7 @@ class FormPlugins : public PluginHost, public TransitionPlugins {
  private:
   TWorkForm& form_;
   PluginManager manager_;
-  JsScriptLanguages languages_;
+  OnDemandScriptLanguages languages_;
 };
 
 }  // namespace ludora

@@ -56,7 +56,7 @@
 #include "platform/qt/picture.h"
 #include "platform/qt/picture_cache.h"
 #include "platform/qt/qt_icons.h"
-#include "platform/qt/web_module.h"
+#include "platform/qt/modules.h"
 #include "platform/qt/x11_mouse.h"
 #include "platform/qt/smtp_client.h"
 #include "platform/qt/printer.h"

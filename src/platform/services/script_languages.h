@@ -3,6 +3,8 @@
 // such scripts (and web pages) reach the player through.
 #pragma once
 
+#include "platform/core/ansi.h"
+
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,12 @@ class ScriptLanguageService {
   virtual ForeignScriptResult Run(std::string_view language, std::string_view body, int timeoutMs,
                                   AutomationTarget& publication) = 0;
 };
+
+// "JScript" and "JavaScript", without regard to case (blanks around ignored).
+inline bool IsJavaScriptLanguage(std::string_view language) {
+  language = TrimView(language);
+  return AnsiSameText(language, "JScript") || AnsiSameText(language, "JavaScript");
+}
 
 // The message for a language this system has no engine for (cp1252).
 inline std::string UnknownLanguageMessage(std::string_view language) {

@@ -1,6 +1,6 @@
 // The entry of the web module: the program opens it when a page first needs a web view, so that
 // the web engine and the libraries under it are loaded by the publications that use them only.
-#include "platform/qt/web_module.h"
+#include "platform/qt/modules.h"
 #include "platform/web/flash_player.h"
 #include "platform/web/flash_scheme.h"
 #include "platform/web/web_engine.h"

@@ -1,6 +1,8 @@
-// The web engine lives in a module of its own (bin/modules/libludora_web.so), opened the first
-// time a page needs a web view. Linked with the program, its engine and the fifty libraries under
-// it would be loaded and relocated at every start, before the first page shows.
+// Engines that only some publications use live in modules of their own (bin/modules/), opened the
+// first time they are needed: the web engine (libludora_web.so: browser and Flash views) and the
+// JavaScript engine (libludora_js.so: functions written in JScript or JavaScript). Linked with the
+// program, they and the libraries under them would be loaded and relocated at every start, before
+// the first page shows.
 #pragma once
 
 #include <functional>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "platform/services/flash_player.h"
+#include "platform/services/script_languages.h"
 #include "platform/services/web_engine.h"
 
 namespace ludora {
@@ -54,6 +57,18 @@ class OnDemandWebEngine : public WebEngineService {
   WebEngineService* Loaded();
   WebEngineSetup setup_;
   std::unique_ptr<WebEngineService> engine_;
+  bool tried_ = false;
+};
+
+// Functions in JScript or JavaScript, run by the JavaScript module (opened at the first such
+// function); other languages answer that they are not available without opening it.
+class OnDemandScriptLanguages : public ScriptLanguageService {
+ public:
+  ForeignScriptResult Run(std::string_view language, std::string_view body, int timeoutMs,
+                          AutomationTarget& publication) override;
+
+ private:
+  std::unique_ptr<ScriptLanguageService> languages_;
   bool tried_ = false;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/qt/js_scripts.h"
+#include "platform/js/js_scripts.h"
 
 #include <QJSEngine>
 #include <QJSValue>
@@ -60,11 +60,6 @@ std::string Ansi(const QString& s) {
 }
 
 }  // namespace
-
-bool IsJavaScriptLanguage(std::string_view language) {
-  language = TrimView(language);
-  return AnsiSameText(language, "JScript") || AnsiSameText(language, "JavaScript");
-}
 
 ForeignScriptResult JsScriptLanguages::Run(std::string_view language, std::string_view body, int timeoutMs,
                                            AutomationTarget& publication) {

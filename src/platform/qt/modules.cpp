@@ -1,4 +1,4 @@
-#include "platform/qt/web_module.h"
+#include "platform/qt/modules.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -12,20 +12,27 @@ namespace ludora {
 
 namespace {
 
-// LUDORA_MODULE_DIR, else the "modules" folder beside the program.
-QString ModulePath() {
+// A module's file: in LUDORA_MODULE_DIR, else in the "modules" folder beside the program.
+QString ModulePath(const char* name) {
   QString dir = qEnvironmentVariable("LUDORA_MODULE_DIR");
   if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + "/modules";
-  return dir + "/libludora_web.so";
+  return dir + "/libludora_" + name + ".so";
+}
+
+// Opened once; why it could not be goes to standard error once.
+const SharedLibrary& OpenModule(const char* name) {
+  auto* module = new SharedLibrary({ModulePath(name).toLocal8Bit().constData()});  // for the process's life
+  if (!module->loaded()) std::fprintf(stderr, "%s module: %s\n", name, module->error().c_str());
+  return *module;
 }
 
 const SharedLibrary& WebModule() {
-  static const SharedLibrary module({ModulePath().toLocal8Bit().constData()});
-  if (!module.loaded()) {
-    static bool told = false;
-    if (!told) std::fprintf(stderr, "web module: %s\n", module.error().c_str());
-    told = true;
-  }
+  static const SharedLibrary& module = OpenModule("web");
+  return module;
+}
+
+const SharedLibrary& JsModule() {
+  static const SharedLibrary& module = OpenModule("js");
   return module;
 }
 
@@ -44,7 +51,7 @@ FlashPlayerService* OnDemandFlashPlayer::Loaded() {
 
 bool OnDemandFlashPlayer::Available() const {
   if (tried_) return player_ && player_->Available();
-  return !FindFlashPlayerDir().isEmpty() && QFileInfo::exists(ModulePath());
+  return !FindFlashPlayerDir().isEmpty() && QFileInfo::exists(ModulePath("web"));
 }
 
 std::unique_ptr<FlashMovie> OnDemandFlashPlayer::CreatePlayer(QWidget* parent, const FlashPlayerSettings& settings) {
@@ -74,7 +81,7 @@ void OnDemandWebEngine::SetPublication(const std::string& nativeFolder, const st
 
 bool OnDemandWebEngine::Available() const {
   if (tried_) return engine_ && engine_->Available();
-  return QFileInfo::exists(ModulePath());
+  return QFileInfo::exists(ModulePath("web"));
 }
 
 bool OnDemandWebEngine::IsEmbeddedFile(const std::string& name) {
@@ -84,6 +91,18 @@ bool OnDemandWebEngine::IsEmbeddedFile(const std::string& name) {
 std::unique_ptr<WebView> OnDemandWebEngine::CreateView(QWidget* parent, WebViewEvents& events) {
   WebEngineService* engine = Loaded();
   return engine ? engine->CreateView(parent, events) : nullptr;
+}
+
+ForeignScriptResult OnDemandScriptLanguages::Run(std::string_view language, std::string_view body, int timeoutMs,
+                                                 AutomationTarget& publication) {
+  if (!IsJavaScriptLanguage(language))
+    return {ForeignScriptResult::Failure, UnknownLanguageMessage(TrimView(language)), 0};
+  if (!tried_) {
+    tried_ = true;
+    if (auto* create = JsModule().Function<ScriptLanguageService*()>("ludora_js_languages")) languages_.reset(create());
+  }
+  if (!languages_) return {ForeignScriptResult::Failure, UnknownLanguageMessage(TrimView(language)), 0};
+  return languages_->Run(language, body, timeoutMs, publication);
 }
 
 }  // namespace ludora

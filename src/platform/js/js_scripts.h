@@ -12,7 +12,4 @@ class JsScriptLanguages : public ScriptLanguageService {
                           AutomationTarget& publication) override;
 };
 
-// "JScript" and "JavaScript", without regard to case.
-bool IsJavaScriptLanguage(std::string_view language);
-
 }  // namespace ludora
