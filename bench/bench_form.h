@@ -24,12 +24,14 @@ inline std::string BenchFolder(const std::string& name) {
   return d;
 }
 
-// The publication of source, shown as at start with its first events handled; aborts when the
-// window refuses it.
-inline std::unique_ptr<TWorkForm> OpenBenchForm(const std::string& folder, const std::string& source) {
+// The publication of source (with the files given, embedded beside it), shown as at start with
+// its first events handled; aborts when the window refuses it.
+inline std::unique_ptr<TWorkForm> OpenBenchForm(const std::string& folder, const std::string& source,
+                                                std::vector<PackEntry> files = {}) {
   ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
   ::setenv("LUDORA_REGISTRY", (folder + "/registry").c_str(), 1);
   std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(source), false}};
+  for (auto& f : files) entries.push_back(std::move(f));
   const std::string file = folder + "/bench.pub";
   std::ofstream(file, std::ios::binary) << BuildContainer(entries, {});
   auto f = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "app/work_form.h"
+#include "bench_form.h"
 #include "app/object_lookup.h"
 #include "objects/kinds/web_browser.h"
 #include "pages/source_form.h"
@@ -78,22 +79,11 @@ long RssKb() {
 
 TWorkForm& Form() {
   static std::unique_ptr<TWorkForm> form = [] {
-    ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
-    ::setenv("LUDORA_REGISTRY", (Folder() + "/registry").c_str(), 1);
     const std::string source =
         "TITLE=Bench\nBUILD=1\nSCREENWIDTH=400\nSCREENHEIGHT=300\nNEWPAGE=Vide\nNEWPAGE=Web\n"
         "OBJECTTYPE=14\nNAME=Web\nX=0\nY=0\nW=400\nH=300\nFILENAME=bench.htm\n";
-    std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(source), false},
-                                   {"bench.htm", 0, kHtml, true},
-                                   {"bench.css", 0, kCss, true},
-                                   {"img\\pic.svg", 0, kSvg, true}};
-    const std::string file = Folder() + "/bench.pub";
-    std::ofstream(file, std::ios::binary) << BuildContainer(entries, {});
-    auto f = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));
-    if (f->Create() != 0) std::abort();
-    f->ShowAtStart();
-    for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    return f;
+    return bench::OpenBenchForm(Folder(), source,
+                                {{"bench.htm", 0, kHtml, true}, {"bench.css", 0, kCss, true}, {"img\\pic.svg", 0, kSvg, true}});
   }();
   return *form;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/work_form.h"
+#include "bench_form.h"
 #include "pages/source_form.h"
 #include "startup/command_line.h"
 #include "startup/container_writer.h"
@@ -43,8 +44,6 @@ std::string Chapter(int page) {
 
 TWorkForm& Form() {
   static std::unique_ptr<TWorkForm> form = [] {
-    ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
-    ::setenv("LUDORA_REGISTRY", (Folder() + "/registry").c_str(), 1);
     std::string s = "TITLE=Bench\nBUILD=1\nSCREENWIDTH=640\nSCREENHEIGHT=480\n";
     std::vector<PackEntry> entries;
     for (int p = 1; p <= kPages; ++p) {
@@ -55,14 +54,7 @@ TWorkForm& Form() {
            "OBJECTTYPE=2\nNAME=Texte" + n + "\nX=0\nY=80\nW=600\nH=300\nFILENAME=ch" + n + ".txt\n";
       entries.push_back({"ch" + n + ".txt", 1, Chapter(p), true});
     }
-    entries.insert(entries.begin(), PackEntry{"RUNTIME.PUB", 1, SourceToPublicationText(s), true});
-    const std::string file = Folder() + "/bench.pub";
-    std::ofstream(file, std::ios::binary) << BuildContainer(entries, {});
-    auto f = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));
-    if (f->Create() != 0) std::abort();
-    f->ShowAtStart();
-    for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    return f;
+    return bench::OpenBenchForm(Folder(), s, std::move(entries));
   }();
   return *form;
 }

@@ -223,11 +223,11 @@ class X11Processes : public PosixProcesses {
   long long WindowPid(WindowId w) override {
     if (long long pid = Cardinal(w, "_NET_WM_PID")) return pid;
 #ifdef LUDORA_HAVE_XRES
-    XResClientIdSpec spec{static_cast<XID>(w), XRES_CLIENT_ID_PID_MASK};
+    XResClientIdSpec query{static_cast<XID>(w), XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* ids = nullptr;
     long long pid = 0;
-    if (XResQueryClientIds(dpy_, 1, &spec, &count, &ids) == Success) {
+    if (XResQueryClientIds(dpy_, 1, &query, &count, &ids) == Success) {
       for (long i = 0; i < count && pid <= 0; ++i) pid = XResGetClientPid(&ids[i]);
       XResClientIdsDestroy(count, ids);
     }
