@@ -38,7 +38,8 @@ TEST(CartoonFile, BuiltFileReadsBackWithItsPictureAndFrames) {
 TEST(CartoonFile, PictureFarAfterTheHeaderAndManyFramesAreAccepted) {
   // The offset is honoured as it stands (bytes between header and picture are skipped).
   CartoonFile c;
-  ASSERT_TRUE(ParseCartoonFile(Header(0x4E53, 20, 65535, "padding!PICTURE"), c));
+  const std::string bytes = Header(0x4E53, 20, 65535, "padding!PICTURE");  // the picture points into it
+  ASSERT_TRUE(ParseCartoonFile(bytes, c));
   EXPECT_EQ(c.frames, 65535);
   EXPECT_EQ(c.picture, "PICTURE");
 }
