@@ -200,6 +200,7 @@ TEST_F(MediaTest, CommandStrings) {
     std::string response;  // regex
   };
   std::string tune = Fixture("tune.mid");
+  std::string clip = Fixture("clip.mp4");
   const Case cases[] = {
       {"", 267, ""},
       {"fly me to the moon", 261, ""},
@@ -227,6 +228,15 @@ TEST_F(MediaTest, CommandStrings) {
       {"seek tune to start", 0, ""},
       {"status tune position", 0, "0"},
       {"window tune handle 0", 274, ""},
+      {"put tune destination at 0 0 10 10", 274, ""},  // a tune has no picture
+      {"open \"" + clip + "\" type mpegvideo alias clip", 0, "[0-9]+"},
+      {"put clip destination at 10 20 64 48", 0, ""},
+      {"where clip destination", 0, "10 20 64 48"},
+      {"put clip window at 1 2 x 4", 270, ""},
+      {"put clip window at 1 2 0 4", 282, ""},
+      {"window clip state hide", 0, ""},
+      {"window clip state show", 0, ""},
+      {"window clip handle 1234", 274, ""},
       {"close all", 0, ""},
       {"status tune mode", 263, ""},
   };

@@ -12,6 +12,7 @@
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QtEndian>
+#include <QRect>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoWidget>
@@ -336,6 +337,7 @@ struct QtMediaControl::Medium {
   bool paused = false;
   bool frames = false;  // time format frames (25 a second)
   qint64 toMs = -1;
+  QRect destination;  // where a command string put the picture (empty: nowhere yet)
 
   ~Medium() {
     if (stopper) stopper->stop();
@@ -1005,8 +1007,47 @@ int QtMediaControl::Interpret(std::string_view command, std::string& response, i
     if (has("audio") || has("door")) return kMciOk;
     return kMciUnrecognizedKeyword;
   }
-  if (verb == "window" || verb == "put" || verb == "where" || verb == "realize" || verb == "update")
-    return kMciUnsupportedFunction;
+  // Video: the picture's rectangle in the page area ("put ... destination|window at x y w h",
+  // read back by "where"), and its window shown or hidden ("window ... state show|hide"). A window
+  // handle of another program cannot take the picture here, nor can a medium without pictures.
+  if (verb == "put" || verb == "where" || verb == "window") {
+    int sourceWidth = 0, sourceHeight = 0;
+    if (!HasVideo(id, sourceWidth, sourceHeight)) return kMciUnsupportedFunction;
+    if (verb == "where") {
+      if (!has("destination") && !has("source") && !has("window")) return kMciMissingParameter;
+      const QRect r = has("source") || m.destination.isEmpty() ? QRect(0, 0, sourceWidth, sourceHeight) : m.destination;
+      response = std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
+                 std::to_string(r.height());
+      return kMciOk;
+    }
+    if (verb == "put") {
+      if (!has("destination") && !has("window")) return kMciUnrecognizedKeyword;
+      qint64 v[4] = {0, 0, sourceWidth, sourceHeight};
+      if (has("at")) {
+        auto at = std::find(items.begin(), items.end(), "at");
+        if (items.end() - at < 5) return kMciMissingParameter;
+        for (int i = 0; i < 4; ++i)
+          if (!ToInt(*(at + 1 + i), v[i])) return kMciBadInteger;
+        if (v[2] <= 0 || v[3] <= 0) return kMciOutOfRange;
+      }
+      m.destination = QRect(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]));
+      ShowVideo(id, m.destination.x(), m.destination.y(), m.destination.width(), m.destination.height());
+      return kMciOk;
+    }
+    const std::string* state = after("state");
+    if (!state) return kMciUnsupportedFunction;  // handle, text: no window of ours to give or name
+    if (*state == "hide") {
+      if (m.video) m.video->hide();
+    } else if (*state == "show") {
+      if (m.video) m.video->show();
+      else if (!m.destination.isEmpty()) ShowVideo(id, m.destination.x(), m.destination.y(), m.destination.width(), m.destination.height());
+      else ShowVideo(id, 0, 0, sourceWidth, sourceHeight);
+    } else {
+      return kMciUnrecognizedKeyword;
+    }
+    return kMciOk;
+  }
+  if (verb == "realize" || verb == "update") return kMciUnsupportedFunction;
   return kMciUnrecognizedCommand;
 }
 
