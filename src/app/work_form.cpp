@@ -52,7 +52,6 @@
 #include "platform/core/system_folders.h"
 #include "platform/qt/cursors.h"
 #include "platform/qt/http_curl.h"
-#include "platform/qt/media.h"
 #include "platform/qt/picture.h"
 #include "platform/qt/picture_cache.h"
 #include "platform/qt/qt_icons.h"
@@ -126,10 +125,10 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   engine_->services().webEngine = webEngine_.get();
   customWindows_ = std::make_unique<CustomWindows>(*this);
   lookup_->findInCustomWindows = [this](std::string_view name) { return customWindows_->FindObject(name); };
-  mediaService_ = std::make_unique<QtMediaControl>(pageList_);
-  mediaService_->resolveFile = [this](const std::string& name) {
-    return ToNativePath(FileExistsNative(ToNativePath(name)) ? name : ResolvedImage(name));
-  };
+  MediaSetup media{pageList_, [this](const std::string& name) {
+                      return ToNativePath(FileExistsNative(ToNativePath(name)) ? name : ResolvedImage(name));
+                    }};
+  mediaService_ = std::make_unique<OnDemandMediaControl>(std::move(media));
   engine_->services().mediaControl = mediaService_.get();
   flashPlayer_ = std::make_unique<OnDemandFlashPlayer>();
   engine_->services().flashPlayer = flashPlayer_.get();

@@ -36,7 +36,7 @@ class FormPlugins;
 class InputRouter;
 class MediaList;
 class OnDemandFlashPlayer;
-class QtMediaControl;
+class OnDemandMediaControl;
 class InstanceServer;
 class ObjectCommands;
 class WindowObjectLookup;
@@ -228,7 +228,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   std::unique_ptr<OnDemandWebEngine> webEngine_;
   std::unique_ptr<CustomWindows> customWindows_;
   std::unique_ptr<OnDemandFlashPlayer> flashPlayer_;
-  std::unique_ptr<QtMediaControl> mediaService_;
+  std::unique_ptr<OnDemandMediaControl> mediaService_;
   std::unique_ptr<MediaList> media_;  // before the service goes
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;

@@ -9,7 +9,7 @@
 #include "app/object_lookup.h"
 #include "form_fixture.h"
 #include "objects/kinds/flash.h"
-#include "platform/qt/flash_player_dir.h"
+#include "platform/qt/player_files.h"
 #include "script/vars.h"
 
 namespace ludora {

@@ -43,6 +43,7 @@ struct PlayOptions {
   std::string args;
   std::string answers;  // LUDORA_DIALOG_ANSWERS
   std::string drive;    // lines for the test driver (LUDORA_DRIVE), none when empty
+  std::string program;  // the player to run, the generic one of the build when empty
 };
 
 PlayOptions WithAnswers(std::string answers) {
@@ -68,7 +69,8 @@ Played PlayArgs(const TempDir& dir, const std::string& args, const PlayOptions& 
   }
   std::string cmd = "cd " + dir.path() + " &&" + drive + " QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS='" + o.answers +
                     "' LUDORA_TRACE=" + dir.file("trace") + " LUDORA_REGISTRY=" + dir.file("registry") +
-                    " XDG_RUNTIME_DIR=" + dir.path() + " timeout 30 " + BinaryDir() + "/bin/DEZada5 " + args + " 2>&1";
+                    " XDG_RUNTIME_DIR=" + dir.path() + " timeout 30 " +
+                    (o.program.empty() ? BinaryDir() + "/bin/DEZada5" : o.program) + " " + args + " 2>&1";
   p.status = RunCommand(cmd, &p.output);
   p.trace = ReadFileBytes(dir.file("trace"));
   return p;
@@ -168,6 +170,19 @@ TEST(Publication, APageOfAHundredThousandObjectsPlays) {
   Played p = PlayFile(dir, Pack(dir, src, {}));
   EXPECT_EQ(p.status, 0) << p.output;
   EXPECT_EQ(p.Var("Shown"), "Foule");
+}
+
+// A player copied away from the build (a packed stand-alone program is one) still finds the modules
+// it opens on first use.
+TEST(Publication, APlayerCopiedElsewhereFindsItsModules) {
+  TempDir dir;
+  std::string file = Pack(dir, kHeader + "STARTUPACTION=\n  MCICommand \"status nothing mode\"\n  Exit \"\" \"\"\n", {});
+  std::filesystem::copy_file(BinaryDir() + "/bin/DEZada5", dir.file("DEZada5"));
+  PlayOptions o;
+  o.program = dir.file("DEZada5");  // the generic player by its name
+  Played p = PlayFile(dir, file, o);
+  EXPECT_EQ(p.status, 0) << p.output;
+  EXPECT_EQ(p.Var("MCIResult"), "263") << p.trace;  // an unknown device, not "not available"
 }
 
 TEST(Publication, StartFailuresShowTheBoxAndNameTheCause) {

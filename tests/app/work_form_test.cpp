@@ -20,6 +20,7 @@
 #include "common/qt_app.h"
 #include "common/test_util.h"
 #include "pages/qt/page_list.h"
+#include "script/messages.h"
 #include "startup/container_writer.h"
 #include "pages/source_form.h"
 
@@ -186,4 +187,32 @@ TEST_F(WorkForm, TextWindowShowsFormattedTextSizedToIt) {
   ASSERT_NE(caret, nullptr);
   EXPECT_TRUE(caret->document()->toPlainText().startsWith(QStringLiteral("Titre")));
   EXPECT_EQ(windows[1]->size(), QSize(300, 200));
+}
+
+namespace {
+// Whether a shared library whose file name contains name is mapped into this process.
+bool Mapped(const std::string& name) { return test::ReadFileBytes("/proc/self/maps").find(name) != std::string::npos; }
+}  // namespace
+
+// Each test runs in a process of its own (CTest): the modules of this process are the test's.
+TEST_F(WorkForm, MediaModuleOpensAtTheFirstMedium) {
+  auto f = Open(kPages);
+  EXPECT_FALSE(Mapped("libludora_media.so"));
+  EXPECT_FALSE(Mapped("libQt6Multimedia"));
+  f->engine().RunAction("MCICommand \"status nothing mode\"", 0, 51, 0, "");
+  EXPECT_TRUE(Mapped("libludora_media.so"));
+  EXPECT_EQ(f->engine().vars().GetVariableValue("MCIResult"), "263");  // an unknown device
+}
+
+TEST_F(WorkForm, MediaWithoutTheirModuleAreNotAvailable) {
+  test::TempDir empty;
+  ::setenv("LUDORA_MODULE_DIR", empty.path().c_str(), 1);
+  auto f = Open(kPages);
+  f->engine().RunAction("PlaySoundFile \"beep.wav\" \"\"\r\nSetVar \"[A]\" \"[LastError]\"\r\n"
+                        "MCICommand \"open beep.wav alias b\"\r\nSetVar \"[B]\" \"[LastError]\"",
+                        0, 51, 0, "");
+  ::unsetenv("LUDORA_MODULE_DIR");
+  EXPECT_EQ(f->engine().vars().GetVariableValue("A"), NotAvailableMessage("PlaySoundFile"));
+  EXPECT_EQ(f->engine().vars().GetVariableValue("B"), NotAvailableMessage("MCICommand"));
+  EXPECT_FALSE(Mapped("libQt6Multimedia"));
 }

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "common/test_util.h"
-#include "platform/qt/media.h"
+#include "platform/media/media.h"
 
 using namespace ludora;
 using ludora::test::RunCommand;

@@ -6,17 +6,21 @@
 #include <utility>
 
 #include "platform/core/shared_library.h"
-#include "platform/qt/flash_player_dir.h"
+#include "platform/qt/player_files.h"
 
 namespace ludora {
 
 namespace {
 
-// A module's file: in LUDORA_MODULE_DIR, else in the "modules" folder beside the program.
+// A module's file: in LUDORA_MODULE_DIR, else in the "modules" folder of the player's files.
 QString ModulePath(const char* name) {
-  QString dir = qEnvironmentVariable("LUDORA_MODULE_DIR");
-  if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + "/modules";
-  return dir + "/libludora_" + name + ".so";
+  const QString file = QStringLiteral("/libludora_%1.so").arg(QLatin1String(name));
+  const QString dir = qEnvironmentVariable("LUDORA_MODULE_DIR");
+  if (!dir.isEmpty()) return dir + file;
+  const QStringList dirs = PlayerFileDirs();
+  for (const QString& d : dirs)
+    if (QFileInfo::exists(d + "/modules" + file)) return d + "/modules" + file;
+  return dirs.front() + "/modules" + file;
 }
 
 // Opened once; why it could not be goes to standard error once.
@@ -33,6 +37,11 @@ const SharedLibrary& WebModule() {
 
 const SharedLibrary& JsModule() {
   static const SharedLibrary& module = OpenModule("js");
+  return module;
+}
+
+const SharedLibrary& MediaModule() {
+  static const SharedLibrary& module = OpenModule("media");
   return module;
 }
 
@@ -103,6 +112,99 @@ ForeignScriptResult OnDemandScriptLanguages::Run(std::string_view language, std:
   }
   if (!languages_) return {ForeignScriptResult::Failure, UnknownLanguageMessage(TrimView(language)), 0};
   return languages_->Run(language, body, timeoutMs, publication);
+}
+
+OnDemandMediaControl::OnDemandMediaControl(MediaSetup setup) : setup_(std::move(setup)) {}
+
+OnDemandMediaControl::~OnDemandMediaControl() {
+  // Media may still play: they stop before the page area that shows their pictures goes.
+  if (media_) media_->CloseAll();
+}
+
+MediaControlService& OnDemandMediaControl::Loaded() const {
+  if (!tried_) {
+    tried_ = true;
+    if (auto* create = MediaModule().Function<MediaControlService*(const MediaSetup&)>("ludora_media_control")) {
+      media_.reset(create(setup_));
+      // Notifications come back through this service, to the handlers given here.
+      auto* self = const_cast<OnDemandMediaControl*>(this);
+      media_->onNotify = [self](int id, int notification) { self->Deliver(id, notification); };
+    }
+  }
+  if (media_) return *media_;
+  return none_;
+}
+
+bool OnDemandMediaControl::Available() const {
+  if (tried_) return media_ && media_->Available();
+  return QFileInfo::exists(ModulePath("media"));
+}
+
+int OnDemandMediaControl::Open(const std::string& nativePath, std::string& errorText) {
+  return Loaded().Open(nativePath, errorText);
+}
+
+bool OnDemandMediaControl::HasVideo(int id, int& width, int& height) {
+  return media_ && media_->HasVideo(id, width, height);
+}
+
+void OnDemandMediaControl::ShowVideo(int id, int x, int y, int width, int height) {
+  if (media_) media_->ShowVideo(id, x, y, width, height);
+}
+
+bool OnDemandMediaControl::Play(int id, bool loop, std::string& errorText) {
+  return Loaded().Play(id, loop, errorText);
+}
+
+bool OnDemandMediaControl::IsPlaying(int id) const { return media_ && media_->IsPlaying(id); }
+
+void OnDemandMediaControl::Close(int id) {
+  if (media_) media_->Close(id);
+  Forget(id);
+}
+
+void OnDemandMediaControl::ShowVideoIn(int id, QWidget* holder, int x, int y, int width, int height) {
+  if (media_) media_->ShowVideoIn(id, holder, x, y, width, height);
+}
+
+void OnDemandMediaControl::Pause(int id) {
+  if (media_) media_->Pause(id);
+}
+
+bool OnDemandMediaControl::Resume(int id, bool loop, std::string& errorText) {
+  return Loaded().Resume(id, loop, errorText);
+}
+
+void OnDemandMediaControl::Stop(int id) {
+  if (media_) media_->Stop(id);
+}
+
+void OnDemandMediaControl::Seek(int id, long long ms) {
+  if (media_) media_->Seek(id, ms);
+}
+
+long long OnDemandMediaControl::PositionMs(int id) const { return media_ ? media_->PositionMs(id) : -1; }
+
+long long OnDemandMediaControl::LengthMs(int id) const { return media_ ? media_->LengthMs(id) : -1; }
+
+void OnDemandMediaControl::PlayTone(int hertz, int milliseconds) { Loaded().PlayTone(hertz, milliseconds); }
+
+void OnDemandMediaControl::Beep() { Loaded().Beep(); }
+
+void OnDemandMediaControl::SystemSound(std::string_view name) { Loaded().SystemSound(name); }
+
+void OnDemandMediaControl::SetVolume(std::string_view line, int value) { Loaded().SetVolume(line, value); }
+
+int OnDemandMediaControl::GetVolume(std::string_view line) const { return Loaded().GetVolume(line); }
+
+bool OnDemandMediaControl::SendString(std::string_view command, int& error, std::string& response,
+                                      std::string& errorText) {
+  return Loaded().SendString(command, error, response, errorText);
+}
+
+void OnDemandMediaControl::CloseAll() {
+  if (media_) media_->CloseAll();
+  ForgetAll();
 }
 
 }  // namespace ludora

@@ -1,8 +1,8 @@
 // Engines that only some publications use live in modules of their own (bin/modules/), opened the
-// first time they are needed: the web engine (libludora_web.so: browser and Flash views) and the
-// JavaScript engine (libludora_js.so: functions written in JScript or JavaScript). Linked with the
-// program, they and the libraries under them would be loaded and relocated at every start, before
-// the first page shows.
+// first time they are needed: the web engine (libludora_web.so: browser and Flash views), the
+// JavaScript engine (libludora_js.so: functions written in JScript or JavaScript) and the media
+// (libludora_media.so: Qt Multimedia and FluidSynth). Linked with the program, they and the
+// libraries under them would be loaded and relocated at every start, before the first page shows.
 #pragma once
 
 #include <functional>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/services/flash_player.h"
+#include "platform/services/media_control.h"
 #include "platform/services/script_languages.h"
 #include "platform/services/web_engine.h"
 
@@ -70,6 +71,51 @@ class OnDemandScriptLanguages : public ScriptLanguageService {
  private:
   std::unique_ptr<ScriptLanguageService> languages_;
   bool tried_ = false;
+};
+
+// What the media module needs of the window: the page area that holds video windows, and the
+// real path (native) of a file that a command string names (empty when it is missing).
+struct MediaSetup {
+  QWidget* videoParent = nullptr;
+  std::function<std::string(const std::string&)> resolveFile;
+};
+
+// The media of the media module, opened by the first call that plays, opens or asks the mixer or
+// the media control. Before that nothing can be open: the calls about open media answer as for
+// an unknown one without opening the module.
+class OnDemandMediaControl : public MediaControlService {
+ public:
+  explicit OnDemandMediaControl(MediaSetup setup);
+  ~OnDemandMediaControl() override;
+
+  bool Available() const override;
+  int Open(const std::string& nativePath, std::string& errorText) override;
+  bool HasVideo(int id, int& width, int& height) override;
+  void ShowVideo(int id, int x, int y, int width, int height) override;
+  bool Play(int id, bool loop, std::string& errorText) override;
+  bool IsPlaying(int id) const override;
+  void Close(int id) override;
+  void ShowVideoIn(int id, QWidget* holder, int x, int y, int width, int height) override;
+  void Pause(int id) override;
+  bool Resume(int id, bool loop, std::string& errorText) override;
+  void Stop(int id) override;
+  void Seek(int id, long long ms) override;
+  long long PositionMs(int id) const override;
+  long long LengthMs(int id) const override;
+  void PlayTone(int hertz, int milliseconds) override;
+  void Beep() override;
+  void SystemSound(std::string_view name) override;
+  void SetVolume(std::string_view line, int value) override;
+  int GetVolume(std::string_view line) const override;
+  bool SendString(std::string_view command, int& error, std::string& response, std::string& errorText) override;
+  void CloseAll() override;
+
+ private:
+  MediaControlService& Loaded() const;
+  MediaSetup setup_;
+  mutable NullMediaControl none_;  // when the module cannot be opened
+  mutable std::unique_ptr<MediaControlService> media_;
+  mutable bool tried_ = false;
 };
 
 }  // namespace ludora

@@ -88,6 +88,7 @@ class MediaControlService {
     }
   }
   void Forget(int id) { handlers_.erase(id); }
+  void ForgetAll() { handlers_.clear(); }
 
  private:
   std::map<int, std::function<void(int)>> handlers_;

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "platform/qt/flash_player_dir.h"
+#include "platform/qt/player_files.h"
 #include "platform/services/flash_player.h"
 
 class QWebEngineProfile;

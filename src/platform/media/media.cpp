@@ -1,4 +1,4 @@
-#include "platform/qt/media.h"
+#include "platform/media/media.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
