@@ -45,13 +45,21 @@ ObjectPlace WindowObjectLookup::Locate(std::string_view name) {
   const std::string key = AnsiUpperCase(name);
   const int shown = navigator_.shownPage();
   TLudoraBackground* current = navigator_.current();
-  if (TLudoraObj* o = FindOnPage(current, name, key)) return {o, shown};
+  // A page whose object a command reaches keeps its objects from then on (the command may change
+  // them): it is pinned.
+  if (TLudoraObj* o = FindOnPage(current, name, key)) {
+    navigator_.Pin(shown);
+    return {o, shown};
+  }
   // The master page, then the other pages in order: the description tells which page holds it.
   int page = navigator_.FindPageOfObject(name);
   if (page < 0) return {};
   TLudoraBackground* bg = navigator_.Built(page);
   if (bg == current) return {};
-  if (TLudoraObj* o = FindOnPage(bg, name, key)) return {o, page};
+  if (TLudoraObj* o = FindOnPage(bg, name, key)) {
+    navigator_.Pin(page);
+    return {o, page};
+  }
   return {};
 }
 

@@ -3,11 +3,13 @@
 #include "app/form_plugins.h"
 
 #include <QApplication>
+#include <QThread>
 #include <algorithm>
 #include <optional>
 #include <QPainter>
 
 #include "app/form_plugins.h"
+#include "app/object_lookup.h"
 #include "app/work_form.h"
 #include "objects/base/kind_table.h"
 #include "objects/base/page_objects.h"
@@ -77,10 +79,43 @@ void PageNavigator::SelectStartPage(int index) {
 
 void PageNavigator::BuildObjects(int index) {
   built_.resize(backgrounds_.size(), false);
+  freeable_.resize(backgrounds_.size(), 0);
+  lastShown_.resize(backgrounds_.size(), 0);
   const auto& pages = window_.publication().pages;
   if (index < 0 || index >= static_cast<int>(built_.size()) || built_[index]) return;
   built_[index] = true;
-  if (index < static_cast<int>(pages.size())) BuildPageObjects(pages[index], Background(index), &window_);
+  if (index >= static_cast<int>(pages.size())) return;
+  BuildPageObjects(pages[index], Background(index), &window_);
+  // The master page shows with every page: it is never freed.
+  if (index > 0) {
+    freeable_[index] = std::max(RebuildableObjectCount(pages[index]), 0);
+    freeableObjects_ += freeable_[index];
+  }
+}
+
+void PageNavigator::Pin(int index) {
+  if (index <= 0 || index >= static_cast<int>(freeable_.size())) return;
+  freeableObjects_ -= freeable_[index];
+  freeable_[index] = 0;
+}
+
+void PageNavigator::TrimBuiltPages() {
+  trimPosted_ = false;
+  if (window_.engine().runsAlive() > 0 || QThread::currentThread()->loopLevel() > 1) return;  // the next page change tries again
+  bool freed = false;
+  const int shown = shownPage();
+  while (freeableObjects_ > keptObjects_) {
+    int oldest = -1;
+    for (int i = 1; i < static_cast<int>(freeable_.size()); ++i)
+      if (freeable_[i] > 0 && i != shown && built_[i] && (oldest < 0 || lastShown_[i] < lastShown_[oldest])) oldest = i;
+    if (oldest < 0) break;
+    FreePageObjects(backgrounds_[oldest]);
+    built_[oldest] = false;
+    freeableObjects_ -= freeable_[oldest];
+    freeable_[oldest] = 0;
+    freed = true;
+  }
+  if (freed) window_.objectLookup().InvalidateIndexes();
 }
 
 void PageNavigator::BuildObjectsAtStart(int startPage) {
@@ -118,6 +153,9 @@ void PageNavigator::Reset() {
   pages_.RemoveAllPages();
   backgrounds_.clear();
   built_.clear();
+  freeable_.clear();
+  lastShown_.clear();
+  freeableObjects_ = 0;
   objectPages_.clear();
   objectPagesMade_ = false;
   current_ = nullptr;
@@ -134,6 +172,11 @@ void PageNavigator::PageListPageChange(int newIndex) {
   current_ = Built(newIndex);
   SyncMasterPage(newIndex);
   BroadcastToPage(current_, OM_PAGEENTER, 0, true);
+  if (newIndex >= 0 && newIndex < static_cast<int>(lastShown_.size())) lastShown_[newIndex] = ++showCount_;
+  if (freeableObjects_ > keptObjects_ && !trimPosted_) {
+    trimPosted_ = true;
+    QTimer::singleShot(0, &pages_, [this] { TrimBuiltPages(); });
+  }
 }
 
 void PageNavigator::SyncMasterPage(int index) {

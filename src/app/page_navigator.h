@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +47,13 @@ class PageNavigator {
   // The background of a page (made with the page's look when first asked for), or null.
   TLudoraBackground* Background(int index);
   bool IsBuilt(int index) const { return index >= 0 && index < static_cast<int>(built_.size()) && built_[index]; }
+  // Built pages that the reader could not tell from new ones (every object rebuildable, see
+  // RebuildableObjectCount) are freed again, least recently shown first, once they hold more
+  // than kKeptObjects objects; they are built again when next needed. A page one of whose objects
+  // a command reached is kept for good (Pin): its objects may hold what the command did.
+  static constexpr long kKeptObjects = 20000;
+  void Pin(int index);
+  void SetKeptObjects(long count) { keptObjects_ = count; }  // for tests
   // The first page, from the master page on, that holds an object called name (without regard to
   // case), or -1. Pages not built yet are searched in the publication's description.
   int FindPageOfObject(std::string_view name);
@@ -78,6 +86,9 @@ class PageNavigator {
 
  private:
   void BuildObjects(int index);
+  // Frees built pages beyond the objects kept, when no script runs and no inner event loop does (an
+  // object of the page may be inside one of its own handlers then).
+  void TrimBuiltPages();
   void SetLook(int index);
   void PageListPageChange(int newIndex);
   void SyncMasterPage(int index);
@@ -92,6 +103,12 @@ class PageNavigator {
   TLDPageList& pages_;
   std::vector<TLudoraBackground*> backgrounds_;
   std::vector<bool> built_;
+  std::vector<int> freeable_;  // objects of a built page that may be freed, else 0
+  std::vector<std::uint64_t> lastShown_;
+  std::uint64_t showCount_ = 0;
+  long freeableObjects_ = 0;
+  long keptObjects_ = kKeptObjects;
+  bool trimPosted_ = false;
   // Object names (upper case) -> the first page holding one; made on first use.
   std::unordered_map<std::string, int> objectPages_;
   bool objectPagesMade_ = false;

@@ -14,6 +14,7 @@
 #include "app/form_fixture.h"
 #include "app/menus.h"
 #include "app/page_navigator.h"
+#include "pages/qt/background.h"
 #include "app/work_form.h"
 #include "objects/base/page_objects.h"
 #include "objects/kinds/timer.h"
@@ -215,4 +216,49 @@ TEST_F(WorkForm, MediaWithoutTheirModuleAreNotAvailable) {
   EXPECT_EQ(f->engine().vars().GetVariableValue("A"), NotAvailableMessage("PlaySoundFile"));
   EXPECT_EQ(f->engine().vars().GetVariableValue("B"), NotAvailableMessage("MCICommand"));
   EXPECT_FALSE(Mapped("libQt6Multimedia"));
+}
+
+// Pages the reader could not tell from new are freed beyond the objects kept, least recently shown
+// first, and built again alike; a page that a command reached, or one holding what the reader can
+// change, keeps its objects.
+TEST_F(WorkForm, BuiltPagesBeyondTheKeptObjectsAreFreedAndBuiltAgain) {
+  auto shapes = [](const std::string& n) {
+    return "OBJECTTYPE=5\nNAME=R" + n + "\nX=10\nY=10\nW=40\nH=30\nOBJECTTYPE=8\nNAME=Label" + n +
+           "\nX=10\nY=50\nW=90\nH=20\nTEXT=[Mot]\nOBJECTTYPE=6\nNAME=C" + n + "\nX=60\nY=10\nW=30\nH=30\n";
+  };
+  auto f = Open("TITLE=Cache\nBUILD=1\nNEWPAGE=Un\n" + shapes("1") + "NEWPAGE=Deux\n" + shapes("2") + "NEWPAGE=Trois\n" +
+                shapes("3") + "NEWPAGE=Quatre\n" + shapes("4") +
+                "NEWPAGE=Cinq\nOBJECTTYPE=9\nNAME=Champ\nX=10\nY=10\nW=90\nH=20\n");
+  PageNavigator& nav = f->navigator();
+  nav.SetKeptObjects(6);
+  auto go = [&](const std::string& page) {
+    f->engine().RunAction("GotoPage \"" + page + "\"", 0, 51, 0, "");
+    Settle(50);
+  };
+  f->engine().RunAction("HideObject \"R1\" \"\" \"\"", 0, 51, 0, "");  // page Un: reached by a command
+  go("Cinq");
+  go("Deux");
+  go("Trois");
+  go("Quatre");
+  // Deux, Trois and Quatre (3 objects each) went beyond the 6 kept: the least recently shown goes.
+  EXPECT_TRUE(nav.IsBuilt(1));
+  EXPECT_FALSE(nav.IsBuilt(2));
+  EXPECT_TRUE(nav.IsBuilt(3));
+  EXPECT_TRUE(nav.IsBuilt(4));
+  EXPECT_TRUE(nav.IsBuilt(5));  // an edit field holds what the reader typed
+  EXPECT_FALSE(FindObjectByName(nav.backgrounds()[1], "R1")->isVisibleTo(nav.backgrounds()[1]));
+
+  // Built again alike when shown, following the variables of now.
+  f->engine().RunAction("SetVar \"[Mot]\" \"bonjour\"", 0, 51, 0, "");
+  go("Deux");
+  ASSERT_TRUE(nav.IsBuilt(2));
+  TLudoraObj* label = FindObjectByName(nav.backgrounds()[2], "Label2");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->CaptionText().value_or(""), "bonjour");
+  EXPECT_NE(FindObjectByName(nav.backgrounds()[2], "C2"), nullptr);
+  EXPECT_FALSE(nav.IsBuilt(3));  // now the least recently shown
+  // A command reaching a freed page's object builds it again.
+  f->engine().RunAction("GetObjectInfo \"Label3\" \"Left\" \"[X]\"", 0, 51, 0, "");
+  EXPECT_TRUE(nav.IsBuilt(3));
+  EXPECT_EQ(f->engine().vars().GetVariableValue("X"), "10");
 }

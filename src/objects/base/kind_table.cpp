@@ -41,32 +41,37 @@ TLudoraObj* New(QWidget* parent) {
 // caption changes.
 bool BoundToVariable(const ObjectDesc& d) { return !d.Text("VarName").empty(); }
 
+// Shapes, labels, push buttons and groups keep only what their description and the commands give.
+bool Always(const ObjectDesc&) { return true; }
+// A picture the reader can scroll keeps where it was scrolled to.
+bool FixedPicture(const ObjectDesc& d) { return d.Int("ScrollBars") == 0 && d.Int("MouseScrollable") == 0; }
+
 namespace t = objtype;
 
 constexpr ObjectKind kKinds[] = {
-    {t::kArticle, New<TLudoraArticle>, RegisterArticleCommands, nullptr},
-    {t::kPushButton, New<TLudoraPushBtn>, nullptr, nullptr},
-    {t::kPicture, New<TLudoraPicture>, nullptr, nullptr},
-    {t::kRect, New<TLudoraRect>, nullptr, nullptr},
-    {t::kCircle, New<TLudoraCircle>, nullptr, nullptr},
-    {t::kLine, New<TLudoraLine>, nullptr, nullptr},
-    {t::kText, New<TLudoraText>, nullptr, nullptr},
-    {t::kEditField, New<TLudoraEditField>, nullptr, BoundToVariable},
-    {t::kListBox, New<TLudoraListBox>, RegisterListBoxCommands, nullptr},
-    {t::kComboBox, New<TLudoraComboBox>, nullptr, nullptr},
-    {t::kCheckBox, New<TLudoraCheckBox>, nullptr, BoundToVariable},
-    {t::kRadioButton, New<TLudoraRadioBtn>, nullptr, BoundToVariable},
-    {t::kWebBrowser, New<TLudoraWebBrowser>, RegisterWebBrowserCommands, nullptr},
-    {t::kTimer, New<TLudoraTimer>, RegisterTimerCommands, nullptr},
-    {t::kTrackBar, New<TLudoraTrackBar>, RegisterTrackBarCommands, BoundToVariable},
-    {t::kRoundRect, New<TLudoraRoundRect>, nullptr, nullptr},
-    {t::kMediaPlayer, New<TLudoraMediaPlayer>, RegisterMediaPlayerCommands, nullptr},
-    {t::kAnimator, New<TLudoraAnimator>, RegisterAnimatorCommands, nullptr},
-    {t::kGroup, New<TLudoraGroup>, nullptr, nullptr},
-    {t::kContainer, New<TLudoraContainer>, nullptr, nullptr},
-    {t::kFlash, New<TLudoraFlash>, RegisterFlashCommands, nullptr},
-    {t::kPolygon, New<TLudoraPolygon>, nullptr, nullptr},
-    {t::kLinkedArticle, New<TLudoraLinkedArticle>, nullptr, nullptr},
+    {t::kArticle, New<TLudoraArticle>, RegisterArticleCommands, nullptr, nullptr},
+    {t::kPushButton, New<TLudoraPushBtn>, nullptr, nullptr, Always},
+    {t::kPicture, New<TLudoraPicture>, nullptr, nullptr, FixedPicture},
+    {t::kRect, New<TLudoraRect>, nullptr, nullptr, Always},
+    {t::kCircle, New<TLudoraCircle>, nullptr, nullptr, Always},
+    {t::kLine, New<TLudoraLine>, nullptr, nullptr, Always},
+    {t::kText, New<TLudoraText>, nullptr, nullptr, Always},
+    {t::kEditField, New<TLudoraEditField>, nullptr, BoundToVariable, nullptr},
+    {t::kListBox, New<TLudoraListBox>, RegisterListBoxCommands, nullptr, nullptr},
+    {t::kComboBox, New<TLudoraComboBox>, nullptr, nullptr, nullptr},
+    {t::kCheckBox, New<TLudoraCheckBox>, nullptr, BoundToVariable, nullptr},
+    {t::kRadioButton, New<TLudoraRadioBtn>, nullptr, BoundToVariable, nullptr},
+    {t::kWebBrowser, New<TLudoraWebBrowser>, RegisterWebBrowserCommands, nullptr, nullptr},
+    {t::kTimer, New<TLudoraTimer>, RegisterTimerCommands, nullptr, nullptr},
+    {t::kTrackBar, New<TLudoraTrackBar>, RegisterTrackBarCommands, BoundToVariable, nullptr},
+    {t::kRoundRect, New<TLudoraRoundRect>, nullptr, nullptr, Always},
+    {t::kMediaPlayer, New<TLudoraMediaPlayer>, RegisterMediaPlayerCommands, nullptr, nullptr},
+    {t::kAnimator, New<TLudoraAnimator>, RegisterAnimatorCommands, nullptr, nullptr},
+    {t::kGroup, New<TLudoraGroup>, nullptr, nullptr, Always},
+    {t::kContainer, New<TLudoraContainer>, nullptr, nullptr, nullptr},
+    {t::kFlash, New<TLudoraFlash>, RegisterFlashCommands, nullptr, nullptr},
+    {t::kPolygon, New<TLudoraPolygon>, nullptr, nullptr, Always},
+    {t::kLinkedArticle, New<TLudoraLinkedArticle>, nullptr, nullptr, nullptr},
 };
 
 // The row of a type is found by its position.

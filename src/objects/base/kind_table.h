@@ -24,6 +24,10 @@ struct ObjectKind {
   // the publication starts and follows variables), so that its page is built with the
   // publication; null: never. Other pages are built when they are first needed.
   bool (*actsUnshown)(const ObjectDesc& desc);
+  // Whether an object of the kind holds nothing that the reader can change beyond what its
+  // description gives (no text typed, no item chosen, no scroll position, nothing playing), so
+  // that it can be freed and built again alike while no command has reached it; null: never.
+  bool (*rebuildable)(const ObjectDesc& desc);
 };
 
 // One row per type, in type order (objtype::kFirst to objtype::kLast).

@@ -103,6 +103,29 @@ bool PageActsUnshown(const PageDesc& page) {
   return acts;
 }
 
+int RebuildableObjectCount(const PageDesc& page) {
+  int count = 0;
+  ForEachObjectDesc(page.objects, [&](const ObjectDesc& d, std::size_t) {
+    const ObjectKind* kind = FindObjectKind(d.type);
+    if (!kind) return true;  // numbers that create nothing
+    if (!kind->rebuildable || !kind->rebuildable(d)) {
+      count = -1;
+      return false;
+    }
+    ++count;
+    return true;
+  });
+  return count;
+}
+
+void FreePageObjects(TLudoraBackground* background) {
+  if (!background) return;
+  std::vector<TLudoraObj*> objects;
+  for (QObject* child : background->children())
+    if (auto* o = qobject_cast<TLudoraObj*>(child)) objects.push_back(o);
+  for (TLudoraObj* o : objects) delete o;
+}
+
 void AlignPageObjects(TLudoraBackground* background) {
   if (!background) return;
   const QRect area = background->PublicationArea().isEmpty() ? background->rect() : background->PublicationArea();

@@ -36,6 +36,13 @@ int BuildObjects(const std::vector<std::unique_ptr<ObjectDesc>>& objects, QWidge
 // is not shown (see ObjectKind::actsUnshown): such a page is built with the publication.
 bool PageActsUnshown(const PageDesc& page);
 
+// The number of objects of the page (members included) when every one of them is rebuildable
+// (see ObjectKind::rebuildable), else -1: such a page may be freed and built again alike.
+int RebuildableObjectCount(const PageDesc& page);
+// Frees the objects that BuildPageObjects made in the background (members with their holders;
+// a master page lying on it stays).
+void FreePageObjects(TLudoraBackground* background);
+
 // Places the page's anchored objects (Align 1 to 5) inside its publication area (the whole
 // background when it has none), as containers place theirs. BuildPageObjects does it once and
 // again whenever the background's publication area changes (its Realign signal).
