@@ -6,7 +6,8 @@
 //    out, so that it compares the work done;
 //  - the time of one page change without transition between two pages of 100 objects, and of
 //    one to a page never shown before;
-//  - start-up and peak memory of 2,000 pages x 50 objects, and of one page of 100,000 objects.
+//  - start-up and peak memory of 2,000 pages x 50 objects, and of one page of 100,000 objects;
+//  - peak memory once the reader paged through 800 pages x 50 objects (built pages are freed).
 //  - start-up with blocks nested far too deep (a million groups, a 100,000-level menu).
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -171,6 +172,26 @@ int main() {
   Sample large = Best({player, "/R", Pack(dir, "book.pub", book)}, 3, marker);
   std::printf("start-up to the first page, 2,000 pages x 50 objects: %.3f s, peak %ld MB\n", large.seconds,
               large.peakKb / 1024);
+
+  // The reader pages through a book of 800 pages of 50 objects (40,000 objects, twice what the
+  // player keeps built): the pages left behind are freed again, so memory stays bounded.
+  {
+    std::string paged = "TITLE=Paged\nBUILD=1\n";
+    for (int p = 1; p <= 800; ++p) paged += "NEWPAGE=P" + std::to_string(p) + "\n" + objects50;
+    std::string lines;
+    for (int p = 2; p <= 800; ++p) lines += "page " + std::to_string(p) + "\n";
+    const fs::path stay = dir / "stay.txt", drive = dir / "paging.txt";
+    std::ofstream(stay) << "";  // the first page, then closed
+    std::ofstream(drive) << lines;
+    const std::string pagedFile = Pack(dir, "paged.pub", paged);
+    ::setenv("LUDORA_DRIVE", stay.c_str(), 1);
+    Sample first = Best({player, "/R", pagedFile}, 1);
+    ::setenv("LUDORA_DRIVE", drive.c_str(), 1);
+    Sample through = Best({player, "/R", pagedFile}, 1);
+    ::unsetenv("LUDORA_DRIVE");
+    std::printf("800 pages x 50 objects, peak: %ld MB at the first page, %ld MB once paged through (%.1f s)\n",
+                first.peakKb / 1024, through.peakKb / 1024, through.seconds);
+  }
 
   // One page of 100,000 small rectangles.
   std::string crowd = "TITLE=Crowd\nBUILD=1\nSTARTUPACTION=\n  FileWrite \"" + marker + "\" \"ALL\" \"1\"\n  Exit \"\" \"\"\nNEWPAGE=P\n";
