@@ -7,33 +7,25 @@ air.mid        a little tune that the page loops (format 0, 8 s)
 film.mp4       3 s of a moving test picture, 160 x 120
 roue.gif       a turning coloured wheel, 12 frames of 48 x 48
 """
-import math, os, struct, subprocess
+import math, os, subprocess
+
+from midi_file import smf, var_len
 
 os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "demo"))
 
 
-def var_len(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.insert(0, (n & 0x7F) | 0x80)
-        n >>= 7
-    return bytes(out)
-
-
 def midi(notes, division=96, tempo=500000):
     # Flute melody on channel 0, a bass note held under each bar on channel 1.
-    track = b"\x00\xFF\x51\x03" + tempo.to_bytes(3, "big") + b"\x00\xC0\x49\x00\xC1\x20"
+    events = b"\x00\xC0\x49\x00\xC1\x20"
     for i, (note, beats) in enumerate(notes):
         length = int(division * beats)
         bass = i % 4 == 0
         if bass:
-            track += b"\x00" + bytes([0x91, 36 + note % 12, 70])
-        track += b"\x00" + bytes([0x90, note, 96]) + var_len(length) + bytes([0x80, note, 0])
+            events += b"\x00" + bytes([0x91, 36 + note % 12, 70])
+        events += b"\x00" + bytes([0x90, note, 96]) + var_len(length) + bytes([0x80, note, 0])
         if i % 4 == 3:
-            track += b"\x00" + bytes([0x81, 36 + notes[i - 3][0] % 12, 0])
-    track += b"\x00\xFF\x2F\x00"
-    return b"MThd" + struct.pack(">IHHH", 6, 0, 1, division) + b"MTrk" + struct.pack(">I", len(track)) + track
+            events += b"\x00" + bytes([0x81, 36 + notes[i - 3][0] % 12, 0])
+    return smf(events, division, tempo)
 
 
 tune = [(72, 1), (74, 1), (76, 1), (72, 1), (72, 1), (74, 1), (76, 1), (72, 1),

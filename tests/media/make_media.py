@@ -9,24 +9,17 @@ clip.mp4   1 s of a 64 x 48 test picture; cut.mp4 its first 1500 bytes (no index
 junk.mid   bytes that are no MIDI file
 spin.gif   three 8 x 8 frames (red, lime, blue) looping; cut.gif the same cut short
 """
-import struct, subprocess
+import os, struct, subprocess, sys
 
-
-def var_len(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.insert(0, (n & 0x7F) | 0x80)
-        n >>= 7
-    return bytes(out)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from midi_file import smf, var_len
 
 
 def midi(notes, division=96, tempo=250000):
-    track = b"\x00\xFF\x51\x03" + tempo.to_bytes(3, "big") + b"\x00\xC0\x00"
+    events = b"\x00\xC0\x00"
     for note in notes:
-        track += b"\x00" + bytes([0x90, note, 100]) + var_len(division) + bytes([0x80, note, 0])
-    track += b"\x00\xFF\x2F\x00"
-    return b"MThd" + struct.pack(">IHHH", 6, 0, 1, division) + b"MTrk" + struct.pack(">I", len(track)) + track
+        events += b"\x00" + bytes([0x90, note, 100]) + var_len(division) + bytes([0x80, note, 0])
+    return smf(events, division, tempo)
 
 
 tune = midi([60, 64, 67, 72])

@@ -1,18 +1,10 @@
 #include "platform/core/cartoon_file.h"
 
+#include "platform/core/le_bytes.h"
+
 namespace ludora {
 
 namespace {
-
-std::uint32_t ReadLe(std::string_view b, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
-  return v;
-}
-
-void WriteLe(std::string& b, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
 
 bool Fail(std::string* error, const char* why) {
   if (error) *error = why;
@@ -23,9 +15,9 @@ bool Fail(std::string* error, const char* why) {
 
 bool ParseCartoonFile(std::string_view bytes, CartoonFile& out, std::string* error) {
   if (bytes.size() < kCartoonHeaderSize) return Fail(error, "shorter than the cartoon header");
-  if (ReadLe(bytes, 0, 2) != kCartoonMagic) return Fail(error, "not a cartoon file");
-  const std::uint32_t offset = ReadLe(bytes, 2, 4);
-  const int frames = static_cast<int>(ReadLe(bytes, 10, 2));
+  if (ReadLe16(bytes, 0) != kCartoonMagic) return Fail(error, "not a cartoon file");
+  const std::uint32_t offset = ReadLe32(bytes, 2);
+  const int frames = static_cast<int>(ReadLe16(bytes, 10));
   if (frames == 0) return Fail(error, "no frames");
   if (offset < kCartoonHeaderSize) return Fail(error, "picture offset inside the header");
   if (offset >= bytes.size()) return Fail(error, "picture offset past the end");
@@ -38,10 +30,10 @@ bool ParseCartoonFile(std::string_view bytes, CartoonFile& out, std::string* err
 std::string BuildCartoonFile(int frames, std::string_view picture) {
   std::string b;
   b.reserve(kCartoonHeaderSize + picture.size());
-  WriteLe(b, kCartoonMagic, 2);
-  WriteLe(b, static_cast<std::uint32_t>(kCartoonHeaderSize), 4);
-  WriteLe(b, 0, 4);
-  WriteLe(b, static_cast<std::uint32_t>(frames), 2);
+  AppendLe16(b, kCartoonMagic);
+  AppendLe32(b, static_cast<std::uint32_t>(kCartoonHeaderSize));
+  AppendLe32(b, 0);
+  AppendLe16(b, static_cast<std::uint32_t>(frames));
   b.append(picture);
   return b;
 }

@@ -5,19 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/le_bytes.h"
+
 namespace ludora {
 
 namespace {
 
 constexpr std::uint32_t kMaxMovieBytes = 256u << 20;
-
-std::uint32_t U32(std::string_view b, std::size_t at) {
-  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
-         static_cast<std::uint8_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
-}
-unsigned U16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
-}
 
 // Inflates a zlib stream up to `want` bytes; fewer when the stream ends early or is damaged.
 std::string Inflate(std::string_view in, std::size_t want) {
@@ -57,14 +51,6 @@ bool ReadRect(std::string_view b, std::size_t& pos, int& width, int& height) {
 
 // --- A small assembler for the host movie.
 
-void Put16(std::string& s, unsigned v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, std::uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
 std::string Z(std::string_view text) { return std::string(text) + '\0'; }
 
 struct Undefined {};
@@ -73,7 +59,7 @@ std::string PushItem(std::string_view s) { return '\0' + Z(s); }
 std::string PushItem(const char* s) { return PushItem(std::string_view(s)); }
 std::string PushItem(int v) {
   std::string r(1, '\7');
-  Put32(r, static_cast<std::uint32_t>(v));
+  AppendLe32(r, static_cast<std::uint32_t>(v));
   return r;
 }
 std::string PushItem(Undefined) { return std::string(1, '\3'); }
@@ -82,7 +68,7 @@ template <class... T>
 std::string Push(const T&... items) {
   std::string body = (PushItem(items) + ...);
   std::string r(1, '\x96');
-  Put16(r, static_cast<unsigned>(body.size()));
+  AppendLe16(r, static_cast<unsigned>(body.size()));
   return r + body;
 }
 
@@ -93,8 +79,8 @@ const std::string kGetVariable = "\x1C", kSetVariable = "\x1D", kGetMember = "\x
 // Jumps over `code` when the top of the stack is true.
 std::string IfTrueSkip(const std::string& code) {
   std::string r = "\x9D";
-  Put16(r, 2);
-  Put16(r, static_cast<unsigned>(static_cast<std::int16_t>(code.size())));
+  AppendLe16(r, 2);
+  AppendLe16(r, static_cast<unsigned>(static_cast<std::int16_t>(code.size())));
   return r + code;
 }
 // if (condition) code
@@ -102,11 +88,11 @@ std::string If(const std::string& condition, const std::string& code) { return c
 
 std::string Function(std::initializer_list<const char*> params, const std::string& code) {
   std::string head = Z("");
-  Put16(head, static_cast<unsigned>(params.size()));
+  AppendLe16(head, static_cast<unsigned>(params.size()));
   for (const char* p : params) head += Z(p);
-  Put16(head, static_cast<unsigned>(code.size()));
+  AppendLe16(head, static_cast<unsigned>(code.size()));
   std::string r = "\x9B";
-  Put16(r, static_cast<unsigned>(head.size()));
+  AppendLe16(r, static_cast<unsigned>(head.size()));
   return r + head + code;
 }
 
@@ -131,10 +117,10 @@ std::string AddCallback(const char* name, const std::string& function) {
 std::string Tag(int code, const std::string& body) {
   std::string r;
   if (body.size() < 63) {
-    Put16(r, static_cast<unsigned>(code << 6 | static_cast<int>(body.size())));
+    AppendLe16(r, static_cast<unsigned>(code << 6 | static_cast<int>(body.size())));
   } else {
-    Put16(r, static_cast<unsigned>(code << 6 | 0x3F));
-    Put32(r, static_cast<std::uint32_t>(body.size()));
+    AppendLe16(r, static_cast<unsigned>(code << 6 | 0x3F));
+    AppendLe32(r, static_cast<std::uint32_t>(body.size()));
   }
   return r + body;
 }
@@ -167,7 +153,7 @@ SwfCheck ReadSwfInfo(std::string_view bytes, SwfInfo& info) {
   const std::string_view sig = bytes.substr(0, 3);
   if (sig != "FWS" && sig != "CWS" && sig != "ZWS") return SwfCheck::kNotSwf;
   info.version = static_cast<std::uint8_t>(bytes[3]);
-  const std::uint32_t length = U32(bytes, 4);
+  const std::uint32_t length = ReadLe32(bytes, 4);
   if (info.version == 0 || length < 8 + 5 + 4 || length > kMaxMovieBytes) return SwfCheck::kNotSwf;
   info.compressed = sig != "FWS";
   if (sig == "ZWS") {
@@ -184,20 +170,20 @@ SwfCheck ReadSwfInfo(std::string_view bytes, SwfInfo& info) {
   }
   std::size_t pos = 0;
   if (!ReadRect(body, pos, info.width, info.height) || pos + 4 > body.size()) return SwfCheck::kTruncated;
-  const unsigned rate = U16(body, pos);
+  const unsigned rate = ReadLe16(body, pos);
   info.frameRate = rate == 0 ? 12.0 : rate / 256.0;
-  info.frameCount = static_cast<int>(U16(body, pos + 2));
+  info.frameCount = static_cast<int>(ReadLe16(body, pos + 2));
   pos += 4;
   if (body.size() < length - 8) return SwfCheck::kTruncated;
   // The tags before the first frame: file attributes and background colour.
   while (pos + 2 <= body.size()) {
-    const unsigned head = U16(body, pos);
+    const unsigned head = ReadLe16(body, pos);
     pos += 2;
     const unsigned code = head >> 6;
     std::size_t len = head & 0x3F;
     if (len == 0x3F) {
       if (pos + 4 > body.size()) break;
-      len = U32(body, pos);
+      len = ReadLe32(body, pos);
       pos += 4;
     }
     if (len > body.size() - pos) break;
@@ -247,7 +233,7 @@ std::string MakeFlashHostMovie(const SwfInfo& movie, std::string_view target) {
   // loadMovieNum(target, 1)
   const std::string load = Z(target) + Z("_level1");
   actions += "\x83";
-  Put16(actions, static_cast<unsigned>(load.size()));
+  AppendLe16(actions, static_cast<unsigned>(load.size()));
   actions += load;
   actions += AddCallback("getVar", Function({"n"}, Push("_level1") + kGetVariable + Local("n") + kGetMember + kReturn));
   actions += AddCallback("setVar", Function({"n", "v"}, Push("_level1") + kGetVariable + Local("n") + Local("v") + kSetMember));
@@ -265,7 +251,7 @@ std::string MakeFlashHostMovie(const SwfInfo& movie, std::string_view target) {
 
   std::string tags;
   std::string attributes;
-  Put32(attributes, 0);
+  AppendLe32(attributes, 0);
   tags += Tag(69, attributes);
   const std::uint32_t bg = movie.hasBackground ? movie.background : 0xFFFFFF;
   tags += Tag(9, std::string{static_cast<char>(bg >> 16 & 0xFF), static_cast<char>(bg >> 8 & 0xFF), static_cast<char>(bg & 0xFF)});
@@ -276,12 +262,12 @@ std::string MakeFlashHostMovie(const SwfInfo& movie, std::string_view target) {
   std::string body = StageRect(movie.width > 0 ? movie.width : 550, movie.height > 0 ? movie.height : 400);
   const double fps = std::clamp(movie.frameRate, 1.0 / 256, 255.0);
   const unsigned rate = static_cast<unsigned>(std::lround(fps * 256));
-  Put16(body, rate);
-  Put16(body, 1);
+  AppendLe16(body, rate);
+  AppendLe16(body, 1);
   body += tags;
   std::string swf = "FWS";
   swf += static_cast<char>(8);
-  Put32(swf, static_cast<std::uint32_t>(8 + body.size()));
+  AppendLe32(swf, static_cast<std::uint32_t>(8 + body.size()));
   return swf + body;
 }
 

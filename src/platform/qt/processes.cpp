@@ -705,31 +705,16 @@ class X11Processes : public PosixProcesses {
     return type != None;
   }
 
-  std::vector<long> Cardinals(Window w, const char* name) {
+  // The 32-bit values of a window property of that type (none when the window has no such property).
+  std::vector<long> Longs(Window w, const char* name, Atom propertyType) {
     std::vector<long> out;
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, name, False), 0, 64, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && format == 32) {
-      auto* values = reinterpret_cast<long*>(data);
-      out.assign(values, values + count);
-    }
-    if (data) XFree(data);
-    return out;
-  }
-
-  std::vector<long> Atoms(Window w, const char* name) {
-    std::vector<long> out;
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    Atom atom = XInternAtom(dpy_, name, True);
+    Atom atom = XInternAtom(dpy_, name, True);  // no atom yet: no window has the property
     if (atom != None &&
-        XGetWindowProperty(dpy_, w, atom, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        XGetWindowProperty(dpy_, w, atom, 0, 64, False, propertyType, &type, &format, &count, &after, &data) == Success &&
         data && format == 32) {
       auto* values = reinterpret_cast<long*>(data);
       out.assign(values, values + count);
@@ -737,6 +722,8 @@ class X11Processes : public PosixProcesses {
     if (data) XFree(data);
     return out;
   }
+  std::vector<long> Cardinals(Window w, const char* name) { return Longs(w, name, XA_CARDINAL); }
+  std::vector<long> Atoms(Window w, const char* name) { return Longs(w, name, XA_ATOM); }
 
   long long Cardinal(Window w, const char* name) {
     std::vector<long> v = Cardinals(w, name);
