@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -25,10 +24,7 @@
 #include "bench_form.h"
 #include "app/object_lookup.h"
 #include "objects/kinds/web_browser.h"
-#include "pages/source_form.h"
 #include "platform/web/web_schemes.h"
-#include "startup/command_line.h"
-#include "startup/container_writer.h"
 
 using namespace ludora;
 
@@ -41,11 +37,7 @@ const char kCss[] = "body { background: #000080; color: white; margin: 0; }";
 const char kSvg[] = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'><rect width='40' height='40' fill='red'/></svg>";
 
 std::string Folder() {
-  static std::string dir = [] {
-    std::string d = QDir::tempPath().toStdString() + "/ludora_browser_bench";
-    QDir().mkpath(QString::fromStdString(d + "/img"));
-    return d;
-  }();
+  static const std::string dir = bench::BenchFolder("ludora_browser_bench");
   return dir;
 }
 
@@ -114,7 +106,7 @@ BENCHMARK(BM_PageEntryToPainted)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_BareViewToPainted(benchmark::State& state) {
   Write(Folder() + "/bench.htm", kHtml);
   Write(Folder() + "/bench.css", kCss);
-  Write(Folder() + "/img/pic.svg", kSvg);
+  Write(bench::BenchFolder("ludora_browser_bench/img") + "/pic.svg", kSvg);
   const QUrl url = QUrl::fromLocalFile(QString::fromStdString(Folder() + "/bench.htm"));
   for (auto _ : state) {
     auto view = std::make_unique<QWebEngineView>();

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QAudioOutput>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -18,17 +17,14 @@
 #include <QMediaPlayer>
 #include <QUrl>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/work_form.h"
+#include "bench_form.h"
 #include "common/test_util.h"
-#include "pages/source_form.h"
 #include "platform/services/media_control.h"
-#include "startup/command_line.h"
-#include "startup/container_writer.h"
 
 #include "qt_bench_main.h"
 
@@ -39,11 +35,7 @@ namespace {
 std::string Media(const char* name) { return test::SourceDir() + "/tests/media/" + name; }
 
 std::string Folder() {
-  static std::string dir = [] {
-    std::string d = QDir::tempPath().toStdString() + "/ludora_media_bench";
-    QDir().mkpath(QString::fromStdString(d));
-    return d;
-  }();
+  static const std::string dir = bench::BenchFolder("ludora_media_bench");
   return dir;
 }
 
@@ -63,19 +55,12 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
 // Page 1 empty, page 2 the same with a media player holding the test video.
 TWorkForm& Form() {
   static std::unique_ptr<TWorkForm> form = [] {
-    ::setenv("LUDORA_DIALOG_ANSWERS", "", 1);
-    ::setenv("LUDORA_REGISTRY", (Folder() + "/registry").c_str(), 1);
     QFile::copy(QString::fromStdString(Media("beep.wav")), QString::fromStdString(Folder() + "/beep.wav"));
     QFile::copy(QString::fromStdString(Media("clip.mp4")), QString::fromStdString(Folder() + "/clip.mp4"));
     const std::string source =
         "TITLE=Bench\nBUILD=1\nSCREENWIDTH=320\nSCREENHEIGHT=240\nNEWPAGE=Vide\nNEWPAGE=Lecteur\n"
         "OBJECTTYPE=18\nNAME=MP\nX=10\nY=10\nW=200\nH=180\nFILENAME=clip.mp4\n";
-    std::vector<PackEntry> entries{{"RUNTIME.PUB", 1, SourceToPublicationText(source), false}};
-    const std::string file = Folder() + "/bench.pub";
-    std::ofstream(file, std::ios::binary) << BuildContainer(entries, {});
-    auto f = std::make_unique<TWorkForm>(ParseCommandLine("/opt/DEZada5", {"/R", file}));
-    if (f->Create() != 0) std::abort();
-    f->ShowAtStart();
+    auto f = bench::OpenBenchForm(Folder(), source);
     Pump(200);
     return f;
   }();

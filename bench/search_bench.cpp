@@ -5,17 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "app/work_form.h"
 #include "bench_form.h"
-#include "pages/source_form.h"
-#include "startup/command_line.h"
-#include "startup/container_writer.h"
 
 #include "qt_bench_main.h"
 
@@ -26,11 +20,7 @@ namespace {
 constexpr int kPages = 500;
 
 std::string Folder() {
-  static std::string dir = [] {
-    std::string d = QDir::tempPath().toStdString() + "/ludora_search_bench";
-    QDir().mkpath(QString::fromStdString(d));
-    return d;
-  }();
+  static const std::string dir = bench::BenchFolder("ludora_search_bench");
   return dir;
 }
 

@@ -19,8 +19,6 @@ class TProgressWindow : public QWidget {
   void Step();
   // Closes it when this ends the outermost Begin.
   void End();
-  int Depth() const { return depth_; }
-  QProgressBar* bar() const { return bar_; }
 
  private:
   QLabel* label_;

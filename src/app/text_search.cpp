@@ -23,8 +23,6 @@ namespace ludora {
 
 namespace {
 
-bool IsCaretFile(std::string_view file) { return file.size() >= 4 && AnsiSameText(file.substr(file.size() - 4), ".TXT"); }
-
 // The text an object of a page never built shows, from its description (as the kind would
 // load it).
 QString DescText(const ObjectDesc& d, TWorkForm& w) {
@@ -49,7 +47,7 @@ QString DescText(const ObjectDesc& d, TWorkForm& w) {
       // the variable fields show their values
       QString text = richtext::VisibleTextOf(txt);
       if (!text.contains(QChar(u'['))) return text;
-      return ToQString(vars.ExpandText(Utf16ToAnsi(text.toStdU16String())));
+      return ToQString(vars.ExpandText(FromQString(text)));
     }
     case objtype::kArticle:
     case objtype::kLinkedArticle: {
@@ -58,7 +56,7 @@ QString DescText(const ObjectDesc& d, TWorkForm& w) {
       std::string bytes;
       if (!static_cast<ObjectHost&>(w).ReadPublicationFile(file, bytes)) return {};
       const bool wrap = d.type == objtype::kLinkedArticle || d.Bool("WordWrap", true);
-      return IsCaretFile(file) ? richtext::VisibleTextOfCaret(bytes, wrap) : richtext::VisibleTextOf(bytes);
+      return richtext::VisibleTextOfFile(file, bytes, wrap);
     }
     default: return {};
   }
@@ -85,7 +83,7 @@ void LiveEntries(TLudoraBackground* page, bool master, std::vector<TTextSearch::
   });
 }
 
-void DescEntries(const PageDesc& page, TWorkForm& w, std::vector<TTextSearch::Entry>& out) {
+void DescEntries(const PageDesc& page, bool master, TWorkForm& w, std::vector<TTextSearch::Entry>& out) {
   int walk = 0;
   std::vector<bool> visible;  // by depth: the holders' state
   ForEachObjectDesc(page.objects, [&](const ObjectDesc& d, std::size_t depth) {
@@ -95,7 +93,7 @@ void DescEntries(const PageDesc& page, TWorkForm& w, std::vector<TTextSearch::En
     visible.push_back(shown);
     if (!shown) return true;
     QString text = DescText(d, w);
-    if (!text.isEmpty()) out.push_back({false, at, std::move(text)});
+    if (!text.isEmpty()) out.push_back({master, at, std::move(text)});
     return true;
   });
 }
@@ -145,11 +143,10 @@ std::vector<TTextSearch::Entry> TTextSearch::Entries(int page) {
   if (page <= 0 || page >= static_cast<int>(pages.size())) return out;
   if (pages[static_cast<std::size_t>(page)].showMasterPage) {
     if (nav.IsBuilt(0)) LiveEntries(nav.Background(0), true, out);
-    else DescEntries(pages[0], window_, out);
-    for (Entry& e : out) e.master = true;
+    else DescEntries(pages[0], true, window_, out);
   }
   if (nav.IsBuilt(page)) LiveEntries(nav.Background(page), false, out);
-  else DescEntries(pages[static_cast<std::size_t>(page)], window_, out);
+  else DescEntries(pages[static_cast<std::size_t>(page)], false, window_, out);
   return out;
 }
 
@@ -178,7 +175,7 @@ std::vector<int> TTextSearch::NewFiles(int page) {
 QString TTextSearch::FileText(const FileEntry& f) const {
   std::string bytes;
   if (!ReadPublicationFile(window_, f.file, bytes)) return {};
-  return IsCaretFile(f.file) ? richtext::VisibleTextOfCaret(bytes, f.wordWrap) : richtext::VisibleTextOf(bytes);
+  return richtext::VisibleTextOfFile(f.file, bytes, f.wordWrap);
 }
 
 TTextSearch::Outcome TTextSearch::Search(const std::string& text, const std::string& scope, bool fromStart,
@@ -318,7 +315,7 @@ void TTextSearch::Show(const Match& m, TActionEval* eval) {
     while (item_ < entries_.size() && (entries_[item_].master != m.master || entries_[item_].walk < m.walk)) ++item_;
     int at = -1;
     for (; item_ < entries_.size(); ++item_) {
-      at = entries_[item_].text.indexOf(needle_, item_ < entries_.size() && entries_[item_].walk == m.walk ? m.start : 0,
+      at = entries_[item_].text.indexOf(needle_, entries_[item_].walk == m.walk ? m.start : 0,
                                         Qt::CaseInsensitive);
       if (at >= 0) break;
     }

@@ -32,10 +32,8 @@ class TTextSearch {
   // Nothing under way: the next search starts from the beginning.
   void Reset();
   bool HasMatch() const { return match_.length > 0; }
-  // The custom window of the last match (a text window), or empty.
-  const std::string& matchWindow() const { return matchWindow_; }
 
-  // What the search walks through on one page, in order (exposed for the tests).
+  // What the search walks through on one page, in order.
   struct Entry {
     bool master = false;  // an object of the master page lying on the page
     int walk = 0;         // the object's place among the objects of its page (holders first)

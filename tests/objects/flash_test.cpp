@@ -31,7 +31,6 @@ class FakeMovie : public FlashMovie {
     return true;
   }
   int ReadyState() const override { return 4; }
-  bool Controllable() const override { return true; }
   bool IsPlaying() const override { return playing; }
   void Play() override {
     calls.push_back("play");

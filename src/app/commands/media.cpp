@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
 
 #include <QPointer>
 
+#include "app/commands/windows.h"
 #include "app/work_form.h"
 #include "objects/cartoon/cartoon_player.h"
 #include "pages/qt/page_list.h"
@@ -34,17 +34,6 @@ int PlayMode(std::string_view options) {
   return AnsiFindText(options, "LOOP") != std::string_view::npos   ? MediaList::kLoop
          : AnsiFindText(options, "WAIT") != std::string_view::npos ? MediaList::kWait
                                                                      : MediaList::kOnce;
-}
-
-// A whole file from disk; false when it cannot be read or is larger than any picture we read.
-bool ReadWholeFile(const std::string& nativePath, std::string& bytes) {
-  std::ifstream in(nativePath, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxPictureFileSize) return false;
-  bytes.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  return static_cast<bool>(in.read(bytes.data(), size));
 }
 
 }  // namespace
@@ -137,13 +126,13 @@ void MediaList::PlayCartoon(const std::string& file, std::string_view options, i
   bool found = false;
   if (!file.empty() && FileExistsNative(ToNativePath(file))) {
     name = ExpandFileName(file);
-    found = ReadWholeFile(ToNativePath(name), bytes);
+    found = ReadPublicationFile(w_, name, bytes, kMaxPictureFileSize);
   } else if (std::string embedded = file.empty() ? std::string() : w_.FindEmbeddedName(file); !embedded.empty()) {
     name = std::move(embedded);
     found = w_.ReadEmbeddedFile(file, bytes);
   } else if (!file.empty()) {
     name = w_.ResolvedImage(file);
-    found = !name.empty() && ReadWholeFile(ToNativePath(name), bytes);
+    found = !name.empty() && ReadPublicationFile(w_, name, bytes, kMaxPictureFileSize);
   }
   if (!found) {
     w_.ShowErrorBox(ExtractFileName(file) + "|" + std::string(kFileNotFoundText));

@@ -21,10 +21,6 @@ namespace ludora {
 namespace {
 constexpr int kEntryWidth = 200;
 constexpr int kMargin = 12;
-
-std::string Ansi(const QString& s) {
-  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())));
-}
 }  // namespace
 
 TFindForm::TFindForm(TWorkForm& window)
@@ -104,7 +100,7 @@ void TFindForm::First(TActionEval* eval) { Run(true, eval); }
 void TFindForm::Next(TActionEval* eval) { Run(false, eval); }
 
 void TFindForm::Run(bool fromStart, TActionEval* eval) {
-  const std::string text = Ansi(entry_->text());
+  const std::string text = FromQString(entry_->text());
   if (text.empty()) return;
   window_.RestartIdleTimer();
   TTextSearch::Outcome outcome = TTextSearch::Outcome::NotFound;

@@ -335,7 +335,7 @@ void TextWindow(TWorkForm& w, TActionEval& e) {
   edit->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
   QTextDocument* doc = edit->document();
   const std::string file = e.param(6);
-  const bool caret = file.size() >= 4 && AnsiSameText(std::string_view(file).substr(file.size() - 4), ".TXT");
+  const bool caret = richtext::IsCaretFileName(file);
   if (caret) richtext::LoadRtf(doc, rtf::CaretToRtf(contents, wrap), edit->font());
   else richtext::LoadAuto(doc, contents, edit->font());
   int width = TruncatedNumber(e.param(4)), height = TruncatedNumber(e.param(5));

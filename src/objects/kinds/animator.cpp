@@ -35,8 +35,6 @@ void TLudoraAnimator::Loaded() {
 
 int TLudoraAnimator::FrameCount() const { return picture_ ? picture_->frameCount() : 0; }
 
-QSize TLudoraAnimator::PictureSize() const { return picture_ ? picture_->size() : QSize(); }
-
 void TLudoraAnimator::Reload() {
   const bool running = timer_.isActive();
   timer_.stop();

@@ -24,10 +24,6 @@ class TLudoraAnimator : public TLudoraObj {
   void Loaded() override;
   void HandleMessage(const ObjMessage& m) override;
 
-  const std::string& ImageFile() const { return imageFile_; }
-  bool AutoSizing() const { return autoSizing_; }
-  bool AutoStart() const { return autoStart_; }
-  bool AutoRewind() const { return autoRewind_; }
   int LoopCount() const { return loopCount_; }
   // Animating now.
   bool Showing() const { return timer_.isActive(); }
@@ -36,7 +32,6 @@ class TLudoraAnimator : public TLudoraObj {
   int FrameCount() const;
   int CurrentFrame() const { return frame_; }
   int LoopsDone() const { return loopsDone_; }
-  QSize PictureSize() const;
 
   // GIFPlay: plays with |loops| as the number of loops (0: without end), from where it stopped.
   void PlayLoops(int loops);

@@ -18,10 +18,6 @@
 namespace ludora {
 
 namespace {
-std::string Ansi(const QString& s) {
-  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())));
-}
-bool IsCaretFile(std::string_view file) { return file.size() >= 4 && AnsiSameText(file.substr(file.size() - 4), ".TXT"); }
 constexpr int kArticleLeftOffset = 4;
 constexpr std::size_t kMaxChain = 1000;
 }  // namespace
@@ -89,7 +85,7 @@ bool TBaseArticle::LoadInto(QTextDocument* doc) const {
   } else {
     std::string bytes;
     if (!host_ || !host_->ReadPublicationFile(file, bytes)) return false;  // a missing file: empty, no message
-    if (IsCaretFile(file)) richtext::LoadRtf(doc, rtf::CaretToRtf(bytes, WordWraps()), font_);
+    if (richtext::IsCaretFileName(file)) richtext::LoadRtf(doc, rtf::CaretToRtf(bytes, WordWraps()), font_);
     else richtext::LoadAuto(doc, bytes, font_);
   }
   if (overrideFont_) richtext::ApplyFont(doc, font_, false);
@@ -148,7 +144,7 @@ void TBaseArticle::FontChanged() {
 
 std::optional<std::string> TBaseArticle::CaptionText() const {
   if (!view_) return std::string();
-  return Ansi(richtext::VisibleText(view_->document()));
+  return FromQString(richtext::VisibleText(view_->document()));
 }
 
 bool TBaseArticle::SetFileNameText(const std::string& file) {
@@ -157,7 +153,7 @@ bool TBaseArticle::SetFileNameText(const std::string& file) {
 }
 
 std::string TBaseArticle::SelectedTextInfo() const {
-  return view_ ? Ansi(view_->textCursor().selectedText()) : std::string();
+  return view_ ? FromQString(view_->textCursor().selectedText()) : std::string();
 }
 
 QWidget* TBaseArticle::InnerControl() const { return view_; }
@@ -168,7 +164,7 @@ QString TBaseArticle::SearchText() const {
   if (file.empty() || !host_) return txt_.empty() ? QString() : richtext::VisibleTextOf(txt_);
   std::string bytes;
   if (!host_->ReadPublicationFile(file, bytes)) return {};
-  return IsCaretFile(file) ? richtext::VisibleTextOfCaret(bytes, WordWraps()) : richtext::VisibleTextOf(bytes);
+  return richtext::VisibleTextOfFile(file, bytes, WordWraps());
 }
 
 void TBaseArticle::SelectSearchMatch(int start, int length) {

@@ -6,7 +6,6 @@
 #include "objects/base/kind_commands.h"
 #include "objects/base/variable_watch.h"
 #include "pages/qt/colors.h"
-#include "pages/qt/qt_text.h"
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
 #include "platform/services/services.h"
@@ -126,8 +125,6 @@ void TLudoraFlash::resizeEvent(QResizeEvent* e) {
   PlaceControl();
 }
 
-std::string TLudoraFlash::ResolvedFileName() const { return Expanded(fileName_); }
-
 void TLudoraFlash::Open() {
   if (!movie_ || !host_) return;
   if (isOpen_) {
@@ -138,7 +135,7 @@ void TLudoraFlash::Open() {
   looping_ = false;
   paused_ = false;
   loadedReported_ = false;
-  const std::string file = ResolvedFileName();
+  const std::string file = Expanded(fileName_);
   if (file.empty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::string bytes, error;
@@ -251,13 +248,11 @@ void TLudoraFlash::MovieCommand(const std::string& command, const std::string& a
   if (!host_->HasSubroutine(name_ + "_FSCommand")) return;
   host_->vars().SetVariable(name_ + ".fsCommand", command);
   host_->vars().SetVariable(name_ + ".fsArgs", args);
-  ++deferredPending_;
   QCoreApplication::postEvent(this, new DeferredCommand(command, args));
 }
 
 bool TLudoraFlash::event(QEvent* e) {
   if (e->type() != kDeferredEvent) return TLudoraObj::event(e);
-  --deferredPending_;
   auto* d = static_cast<DeferredCommand*>(e);
   if (host_ && host_->HasSubroutine(name_ + "_FSCommand")) {
     // Several commands may arrive before the first is handled: each call sees its own.
@@ -296,13 +291,7 @@ void TLudoraFlash::PaintObject(QPainter& p) {
     return;
   }
   // Without the player: the object's message on grey.
-  p.fillRect(rect(), QColor(0xC0, 0xC0, 0xC0));
-  QFont font("Arial");
-  font.setPointSize(10);
-  p.setFont(font);
-  p.setPen(Qt::black);
-  const QFontMetrics fm(font);
-  p.drawText(QPoint(lineWidth_ + 2, lineWidth_ + fm.ascent()), ToQString(kNoPlayerMessage));
+  DrawObjectMessage(p, kNoPlayerMessage);
 }
 
 // --- Script commands

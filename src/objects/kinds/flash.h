@@ -26,20 +26,9 @@ class TLudoraFlash : public TLudoraObj {
   void HandleMessage(const ObjMessage& m) override;
 
   // --- Published properties.
-  const std::string& FileName() const { return fileName_; }
   void SetFileName(const std::string& v);
   bool IsOpen() const { return isOpen_; }
-  int ScaleMode() const { return scaleMode_; }
-  bool UseBackgroundColor() const { return useBackgroundColor_; }
-  bool AllowContextMenu() const { return allowContextMenu_; }
   bool AllowScriptAccess() const { return allowScriptAccess_; }
-  bool AutoStart() const { return autoStart_; }
-  bool Loop() const { return loop_; }
-  bool UseFlashLoopSettings() const { return useFlashLoopSettings_; }
-  bool AutoRewind() const { return autoRewind_; }
-  const std::string& LoadedAction() const { return loadedAction_; }
-  const std::string& DoneAction() const { return doneAction_; }
-  const std::string& CancelAction() const { return cancelAction_; }
 
   // --- What the object commands ask of the kind.
   std::string FileNameText() const override { return fileName_; }
@@ -81,7 +70,6 @@ class TLudoraFlash : public TLudoraObj {
  private:
   void ReadyStateChanged(int state);
   void PlaceControl();
-  std::string ResolvedFileName() const;
 
   std::unique_ptr<FlashMovie> movie_;
   QTimer pollTimer_;
@@ -100,7 +88,6 @@ class TLudoraFlash : public TLudoraObj {
   bool useFlashLoopSettings_ = false;
   bool autoRewind_ = true;
   std::string loadedAction_, doneAction_, cancelAction_;
-  int deferredPending_ = 0;  // OM_DEFERRED events posted and not yet handled
 };
 
 // FlashPlay, FlashPause, FlashStop, FlashRewind, FlashGotoFrame, FlashForward, FlashBack,

@@ -207,7 +207,7 @@ QRect TLudoraMediaPlayer::VideoRect() const {
 
 void TLudoraMediaPlayer::PlaceVideo() {
   MediaControlService* s = Service();
-  if (!s || !device_ || !hasVideo_) return;
+  if (!s || !device_ || source_.isEmpty()) return;
   const QRect r = VideoRect() & DisplayArea();
   if (r.isEmpty()) return;
   s->ShowVideoIn(device_, this, r.x(), r.y(), r.width(), r.height());
@@ -240,9 +240,8 @@ void TLudoraMediaPlayer::Open() {
   device_ = device;
   service_->SetHandler(device_, [this](int notification) { Ended(notification); });
   int w = 0, h = 0;
-  hasVideo_ = service_->HasVideo(device_, w, h) && w > 0 && h > 0;
-  source_ = hasVideo_ ? QSize(w, h) : QSize();
-  if (hasVideo_ && AnsiSameText(ExtractFileExt(path), ".wmv")) service_->Seek(device_, 0);
+  source_ = service_->HasVideo(device_, w, h) && w > 0 && h > 0 ? QSize(w, h) : QSize();  // empty: no pictures
+  if (!source_.isEmpty() && AnsiSameText(ExtractFileExt(path), ".wmv")) service_->Seek(device_, 0);
   PlaceVideo();
   const long long length = std::max<long long>(service_->LengthMs(device_), 1);
   if (trackBar_) {
@@ -262,7 +261,7 @@ void TLudoraMediaPlayer::Close() {
     s->Close(device_);
   }
   device_ = 0;
-  playing_ = paused_ = hasVideo_ = false;
+  playing_ = paused_ = false;
   source_ = QSize();
   UpdateControls();
 }

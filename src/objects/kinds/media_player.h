@@ -27,11 +27,6 @@ class TLudoraMediaPlayer : public TLudoraObj {
   void Loaded() override;
   void HandleMessage(const ObjMessage& m) override;
 
-  const std::string& FileName() const { return fileName_; }
-  const std::string& VarName() const { return varName_; }
-  bool Loop() const { return loop_; }
-  bool ShowControls() const { return showControls_; }
-  int PaintMode() const { return paintMode_; }
   // The medium is open (between page enter and exit, when the file could be opened).
   bool IsOpen() const { return device_ != 0; }
   bool Playing() const { return playing_; }
@@ -91,7 +86,6 @@ class TLudoraMediaPlayer : public TLudoraObj {
   bool entered_ = false;
   bool playing_ = false;
   bool paused_ = false;
-  bool hasVideo_ = false;
   QSize source_;
   long long lastPosition_ = -1;
   bool following_ = false;  // the follower sets the track bar: no seek

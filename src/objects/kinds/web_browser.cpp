@@ -16,6 +16,7 @@
 #include "platform/qt/picture.h"
 #include "platform/services/script_languages.h"
 #include "platform/services/services.h"
+#include "script/datafiles.h"
 #include "script/engine.h"
 #include "script/messages.h"
 #include "script/vars.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr int kToolBarHeight = 28;
 constexpr int kStatusBarHeight = 18;
 constexpr int kPageScriptTimeoutMs = 5000;
-constexpr std::string_view kEmbeddedPrefix = "ludora-ie:";
 constexpr const char* kNoEngineText = "Requires Internet Explorer 4+";
 constexpr const char* kNeedsVisibleText = "La commande requiert un objet visible.";
 // The page the search button of the original opened: the system's search page.
@@ -52,8 +52,8 @@ bool IsWebAddress(std::string_view a) {
 
 std::string AddressShown(std::string_view address) {
   std::string out(address);
-  for (std::size_t at = AnsiFindText(out, kEmbeddedPrefix); at != std::string::npos; at = AnsiFindText(out, kEmbeddedPrefix, at))
-    out.erase(at, kEmbeddedPrefix.size());
+  for (std::size_t at = AnsiFindText(out, kEmbeddedScheme); at != std::string::npos; at = AnsiFindText(out, kEmbeddedScheme, at))
+    out.erase(at, kEmbeddedScheme.size());
   return out;
 }
 
@@ -78,7 +78,7 @@ bool TLudoraWebBrowser::SetProperty(std::string_view name, const PropValue& v) {
   else if (name == "ShowToolBar") showToolBar_ = on;
   else if (name == "ShowStatusBar") showStatusBar_ = on;
   else if (name == "EnhancedSecurity") enhancedSecurity_ = on;
-  else if (name == "Floating") floating_ = on;
+  else if (name == "Floating") {}  // known; a browser shows in its page either way
   else if (name == "DefaultURL") SetDefaultURL(v.s);
   else if (name == "URL") SetURL(v.s);
   else if (name == "StatusVarName") statusVar_ = v.s;
@@ -99,12 +99,12 @@ bool TLudoraWebBrowser::SetProperty(std::string_view name, const PropValue& v) {
 std::string TLudoraWebBrowser::Resolve(const std::string& address) const {
   if (address.empty()) return "about:blank";
   WebEngineService* e = host_ && host_->services() ? host_->services()->webEngine : nullptr;
-  if (IsWebAddress(address) || AnsiStartsText(kEmbeddedPrefix, address) || !e || !e->IsEmbeddedFile(address))
+  if (IsWebAddress(address) || AnsiStartsText(kEmbeddedScheme, address) || !e || !e->IsEmbeddedFile(address))
     return address;
   // File names of scripts may come as the container's own "embedded:\\\" names.
-  constexpr std::string_view kStoredPrefix = "embedded:\\\\\\";
-  std::string name = AnsiStartsText(kStoredPrefix, address) ? address.substr(kStoredPrefix.size()) : address;
-  return std::string(kEmbeddedPrefix) + name;
+  std::string name =
+      AnsiStartsText(kEmbeddedFilePrefix, address) ? address.substr(kEmbeddedFilePrefix.size()) : address;
+  return std::string(kEmbeddedScheme) + name;
 }
 
 void TLudoraWebBrowser::SetURL(const std::string& address, bool force) {
@@ -315,7 +315,7 @@ void TLudoraWebBrowser::NavigateComplete(const std::string& url, bool) {
 
 void TLudoraWebBrowser::ScriptLink(const std::string& script, bool fromOwnPage) {
   StatusChanged("");
-  RunObjectScript(script, objevent::kBrowserScriptLink, PageScriptFlags(fromOwnPage));
+  PageExecAction(script, fromOwnPage);
 }
 
 void TLudoraWebBrowser::StatusChanged(const std::string& text) {
@@ -399,32 +399,30 @@ std::string ElementMissing(const std::string& element) {
   return "\"" + element + "\"||L'\xE9l\xE9ment n'existe pas dans la page.";
 }
 
-WebView* ViewOf(TLudoraWebBrowser& b) { return b.View(); }
-
 void GoTo(TLudoraWebBrowser& b, TActionEval& e) { b.SetURL(e.param(2), true); }
 void Back(TLudoraWebBrowser& b, TActionEval&) {
-  if (WebView* v = ViewOf(b)) v->Back();
+  if (WebView* v = b.View()) v->Back();
 }
 void Forward(TLudoraWebBrowser& b, TActionEval&) {
-  if (WebView* v = ViewOf(b)) v->Forward();
+  if (WebView* v = b.View()) v->Forward();
 }
 void Home(TLudoraWebBrowser& b, TActionEval& e) {
-  if (ViewOf(b)) b.SetURL(e.vars().ExpandText(b.DefaultURL()), true);
+  if (b.View()) b.SetURL(e.vars().ExpandText(b.DefaultURL()), true);
 }
 void Search(TLudoraWebBrowser& b, TActionEval&) {
-  if (ViewOf(b)) b.SetURL(kSearchPage, true);
+  if (b.View()) b.SetURL(kSearchPage, true);
 }
 void Stop(TLudoraWebBrowser& b, TActionEval&) {
-  if (WebView* v = ViewOf(b)) v->Stop();
+  if (WebView* v = b.View()) v->Stop();
 }
 void Find(TLudoraWebBrowser& b, TActionEval&) { b.ShowFindField(); }
 
 void LoadFromStr(TLudoraWebBrowser& b, TActionEval& e) {
-  if (WebView* v = ViewOf(b)) v->LoadHtml(e.param(2));
+  if (WebView* v = b.View()) v->LoadHtml(e.param(2));
 }
 
 void ExecScript(TLudoraWebBrowser& b, TActionEval& e) {
-  WebView* v = ViewOf(b);
+  WebView* v = b.View();
   if (!v) return;
   const std::string& language = e.param(3);
   if (!language.empty() && !AnsiSameText(language, "JavaScript") && !AnsiSameText(language, "JScript")) {
@@ -438,7 +436,7 @@ void ExecScript(TLudoraWebBrowser& b, TActionEval& e) {
 
 // The answer of the element scripts: "0" no such element, else "1" and the value.
 void GetElement(TLudoraWebBrowser& b, TActionEval& e) {
-  WebView* v = ViewOf(b);
+  WebView* v = b.View();
   if (!v) return;
   const QString code = QString::fromLatin1(kGetElement).arg(QString::fromLatin1(kFindElement), ToQString(JsString(e.param(2))));
   std::string answer;
@@ -450,7 +448,7 @@ void GetElement(TLudoraWebBrowser& b, TActionEval& e) {
 }
 
 void SetElement(TLudoraWebBrowser& b, TActionEval& e) {
-  WebView* v = ViewOf(b);
+  WebView* v = b.View();
   if (!v) return;
   const QString code = QString::fromLatin1(kSetElement)
                            .arg(QString::fromLatin1(kFindElement), ToQString(JsString(e.param(2))),
@@ -463,7 +461,7 @@ void SetElement(TLudoraWebBrowser& b, TActionEval& e) {
 }
 
 void Export(TLudoraWebBrowser& b, TActionEval& e) {
-  WebView* v = ViewOf(b);
+  WebView* v = b.View();
   if (!v) return;
   // The parameter is a file name, or a variable holding one.
   std::string file = e.param(2);
@@ -480,7 +478,7 @@ void Export(TLudoraWebBrowser& b, TActionEval& e) {
 }
 
 void Print(TLudoraWebBrowser& b, TActionEval& e) {
-  WebView* v = ViewOf(b);
+  WebView* v = b.View();
   if (!v) {
     e.vars().SetLastError(kNeedsVisibleText);
     return;

@@ -51,7 +51,6 @@ class TLudoraWebBrowser : public TLudoraObj, public WebViewEvents {
   const std::string& URL() const { return url_; }
   const std::string& DefaultURL() const { return defaultUrl_; }
   void SetDefaultURL(const std::string& address);
-  bool EnhancedSecurity() const { return enhancedSecurity_; }
   bool SilentMode() const { return options_.silent; }
   // The view while the page is shown (null otherwise or without a web engine).
   WebView* View() const { return view_.get(); }
@@ -105,7 +104,6 @@ class TLudoraWebBrowser : public TLudoraObj, public WebViewEvents {
   bool showToolBar_ = false;
   bool showStatusBar_ = false;
   bool enhancedSecurity_ = false;
-  bool floating_ = false;
 };
 
 void RegisterWebBrowserCommands(CommandTable& table, ObjectLookup& lookup);

@@ -27,6 +27,12 @@ class SharedLibrary {
   F* Function(const char* name) const {
     return reinterpret_cast<F*>(Address(name));
   }
+  // Fills slot with the function of that name; false when it is missing.
+  template <class F>
+  bool Bind(F*& slot, const char* name) const {
+    slot = Function<F>(name);
+    return slot != nullptr;
+  }
 
  private:
   void* Address(const char* name) const;

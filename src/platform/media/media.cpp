@@ -24,7 +24,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
@@ -61,25 +60,25 @@ const FluidLibrary& Fluid() {
   static const FluidLibrary api = [] {
     static SharedLibrary lib({"libfluidsynth.so.3"});
     FluidLibrary a;
-    a.delete_player = lib.Function<std::remove_pointer_t<decltype(a.delete_player)>>("delete_fluid_player");
-    a.delete_settings = lib.Function<std::remove_pointer_t<decltype(a.delete_settings)>>("delete_fluid_settings");
-    a.delete_synth = lib.Function<std::remove_pointer_t<decltype(a.delete_synth)>>("delete_fluid_synth");
-    a.player_add_mem = lib.Function<std::remove_pointer_t<decltype(a.player_add_mem)>>("fluid_player_add_mem");
-    a.player_get_status = lib.Function<std::remove_pointer_t<decltype(a.player_get_status)>>("fluid_player_get_status");
-    a.player_play = lib.Function<std::remove_pointer_t<decltype(a.player_play)>>("fluid_player_play");
-    a.player_seek = lib.Function<std::remove_pointer_t<decltype(a.player_seek)>>("fluid_player_seek");
-    a.player_stop = lib.Function<std::remove_pointer_t<decltype(a.player_stop)>>("fluid_player_stop");
-    a.settings_setint = lib.Function<std::remove_pointer_t<decltype(a.settings_setint)>>("fluid_settings_setint");
-    a.settings_setnum = lib.Function<std::remove_pointer_t<decltype(a.settings_setnum)>>("fluid_settings_setnum");
-    a.settings_setstr = lib.Function<std::remove_pointer_t<decltype(a.settings_setstr)>>("fluid_settings_setstr");
-    a.synth_set_gain = lib.Function<std::remove_pointer_t<decltype(a.synth_set_gain)>>("fluid_synth_set_gain");
-    a.synth_sfload = lib.Function<std::remove_pointer_t<decltype(a.synth_sfload)>>("fluid_synth_sfload");
-    a.synth_system_reset = lib.Function<std::remove_pointer_t<decltype(a.synth_system_reset)>>("fluid_synth_system_reset");
-    a.synth_write_s16 = lib.Function<std::remove_pointer_t<decltype(a.synth_write_s16)>>("fluid_synth_write_s16");
-    a.new_player = lib.Function<std::remove_pointer_t<decltype(a.new_player)>>("new_fluid_player");
-    a.new_settings = lib.Function<std::remove_pointer_t<decltype(a.new_settings)>>("new_fluid_settings");
-    a.new_synth = lib.Function<std::remove_pointer_t<decltype(a.new_synth)>>("new_fluid_synth");
-    a.ok = a.delete_player && a.delete_settings && a.delete_synth && a.player_add_mem && a.player_get_status && a.player_play && a.player_seek && a.player_stop && a.settings_setint && a.settings_setnum && a.settings_setstr && a.synth_set_gain && a.synth_sfload && a.synth_system_reset && a.synth_write_s16 && a.new_player && a.new_settings && a.new_synth;
+    // "&", not "&&": every function is looked up, also after a missing one.
+    a.ok = lib.Bind(a.delete_player, "delete_fluid_player") &
+           lib.Bind(a.delete_settings, "delete_fluid_settings") &
+           lib.Bind(a.delete_synth, "delete_fluid_synth") &
+           lib.Bind(a.player_add_mem, "fluid_player_add_mem") &
+           lib.Bind(a.player_get_status, "fluid_player_get_status") &
+           lib.Bind(a.player_play, "fluid_player_play") &
+           lib.Bind(a.player_seek, "fluid_player_seek") &
+           lib.Bind(a.player_stop, "fluid_player_stop") &
+           lib.Bind(a.settings_setint, "fluid_settings_setint") &
+           lib.Bind(a.settings_setnum, "fluid_settings_setnum") &
+           lib.Bind(a.settings_setstr, "fluid_settings_setstr") &
+           lib.Bind(a.synth_set_gain, "fluid_synth_set_gain") &
+           lib.Bind(a.synth_sfload, "fluid_synth_sfload") &
+           lib.Bind(a.synth_system_reset, "fluid_synth_system_reset") &
+           lib.Bind(a.synth_write_s16, "fluid_synth_write_s16") &
+           lib.Bind(a.new_player, "new_fluid_player") &
+           lib.Bind(a.new_settings, "new_fluid_settings") &
+           lib.Bind(a.new_synth, "new_fluid_synth");
     if (!a.ok) std::fprintf(stderr, "FluidSynth: %s\n", lib.loaded() ? "a function is missing" : lib.error().c_str());
     return a;
   }();
@@ -211,12 +210,13 @@ class MidiStream : public QIODevice {
   }
   // From the start, the tune rendered unheard up to ms (the player's own seek is undone by
   // its first tick).
-  void Seek(qint64 ms) {
-    if (!synth_ || !Restart()) return;
+  bool Seek(qint64 ms) {
+    if (!synth_ || !Restart()) return false;
     const qint64 target = ms * kRate / 1000;
     std::vector<char> scratch(4096 * 4);
     while (rendered_ < target && !done_)
       if (Render(scratch.data(), std::min<qint64>(target - rendered_, 4096) * 4) <= 0) break;
+    return true;
   }
 
   bool done() const { return done_; }
@@ -507,11 +507,11 @@ bool QtMediaControl::Start(Medium& m, qint64 fromMs, qint64 toMs, std::string& e
   }
   if (!m.midi) return false;
   if (fromMs >= 0 || m.midi->done() || !m.playing) {
-    if (!m.midi->Restart()) {
+    // Seeking starts the tune again itself.
+    if (!(fromMs > 0 ? m.midi->Seek(fromMs) : m.midi->Restart())) {
       errorText = "Le fichier n'est pas un fichier MIDI valide.";
       return false;
     }
-    if (fromMs > 0) m.midi->Seek(fromMs);
   }
   m.playing = true;
   int id = m.id;

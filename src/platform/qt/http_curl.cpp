@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -43,17 +42,17 @@ const CurlLibrary& Curl() {
   static const CurlLibrary api = [] {
     static SharedLibrary lib({"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4"});
     CurlLibrary a;
-    a.easy_cleanup = lib.Function<std::remove_pointer_t<decltype(a.easy_cleanup)>>("curl_easy_cleanup");
-    a.easy_getinfo = lib.Function<std::remove_pointer_t<decltype(a.easy_getinfo)>>("curl_easy_getinfo");
-    a.easy_init = lib.Function<std::remove_pointer_t<decltype(a.easy_init)>>("curl_easy_init");
-    a.easy_perform = lib.Function<std::remove_pointer_t<decltype(a.easy_perform)>>("curl_easy_perform");
-    a.easy_setopt = lib.Function<std::remove_pointer_t<decltype(a.easy_setopt)>>("curl_easy_setopt");
-    a.easy_strerror = lib.Function<std::remove_pointer_t<decltype(a.easy_strerror)>>("curl_easy_strerror");
-    a.global_cleanup = lib.Function<std::remove_pointer_t<decltype(a.global_cleanup)>>("curl_global_cleanup");
-    a.global_init = lib.Function<std::remove_pointer_t<decltype(a.global_init)>>("curl_global_init");
-    a.slist_append = lib.Function<std::remove_pointer_t<decltype(a.slist_append)>>("curl_slist_append");
-    a.slist_free_all = lib.Function<std::remove_pointer_t<decltype(a.slist_free_all)>>("curl_slist_free_all");
-    a.ok = a.easy_cleanup && a.easy_getinfo && a.easy_init && a.easy_perform && a.easy_setopt && a.easy_strerror && a.global_cleanup && a.global_init && a.slist_append && a.slist_free_all;
+    // "&", not "&&": every function is looked up, also after a missing one.
+    a.ok = lib.Bind(a.easy_cleanup, "curl_easy_cleanup") &
+           lib.Bind(a.easy_getinfo, "curl_easy_getinfo") &
+           lib.Bind(a.easy_init, "curl_easy_init") &
+           lib.Bind(a.easy_perform, "curl_easy_perform") &
+           lib.Bind(a.easy_setopt, "curl_easy_setopt") &
+           lib.Bind(a.easy_strerror, "curl_easy_strerror") &
+           lib.Bind(a.global_cleanup, "curl_global_cleanup") &
+           lib.Bind(a.global_init, "curl_global_init") &
+           lib.Bind(a.slist_append, "curl_slist_append") &
+           lib.Bind(a.slist_free_all, "curl_slist_free_all");
     if (!a.ok) std::fprintf(stderr, "libcurl: %s\n", lib.loaded() ? "a function is missing" : lib.error().c_str());
     return a;
   }();

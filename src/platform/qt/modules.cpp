@@ -60,7 +60,9 @@ FlashPlayerService* OnDemandFlashPlayer::Loaded() {
 
 bool OnDemandFlashPlayer::Available() const {
   if (tried_) return player_ && player_->Available();
-  return !FindFlashPlayerDir().isEmpty() && QFileInfo::exists(ModulePath("web"));
+  // Asked at every paint of a movie: the folders are looked at once.
+  if (!present_) present_ = !FindFlashPlayerDir().isEmpty() && QFileInfo::exists(ModulePath("web"));
+  return *present_;
 }
 
 std::unique_ptr<FlashMovie> OnDemandFlashPlayer::CreatePlayer(QWidget* parent, const FlashPlayerSettings& settings) {
@@ -90,7 +92,8 @@ void OnDemandWebEngine::SetPublication(const std::string& nativeFolder, const st
 
 bool OnDemandWebEngine::Available() const {
   if (tried_) return engine_ && engine_->Available();
-  return QFileInfo::exists(ModulePath("web"));
+  if (!present_) present_ = QFileInfo::exists(ModulePath("web"));  // asked at every paint of a browser
+  return *present_;
 }
 
 bool OnDemandWebEngine::IsEmbeddedFile(const std::string& name) {
@@ -137,7 +140,8 @@ MediaControlService& OnDemandMediaControl::Loaded() const {
 
 bool OnDemandMediaControl::Available() const {
   if (tried_) return media_ && media_->Available();
-  return QFileInfo::exists(ModulePath("media"));
+  if (!present_) present_ = QFileInfo::exists(ModulePath("media"));
+  return *present_;
 }
 
 int OnDemandMediaControl::Open(const std::string& nativePath, std::string& errorText) {

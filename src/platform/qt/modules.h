@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/services/flash_player.h"
@@ -29,6 +30,7 @@ class OnDemandFlashPlayer : public FlashPlayerService {
   FlashPlayerService* Loaded();
   std::unique_ptr<FlashPlayerService> player_;
   bool tried_ = false;
+  mutable std::optional<bool> present_;  // the module (and the player's files) found, until tried
 };
 
 // What the browsers' engine needs of the publication.
@@ -59,6 +61,7 @@ class OnDemandWebEngine : public WebEngineService {
   WebEngineSetup setup_;
   std::unique_ptr<WebEngineService> engine_;
   bool tried_ = false;
+  mutable std::optional<bool> present_;  // the module found, until tried
 };
 
 // Functions in JScript or JavaScript, run by the JavaScript module (opened at the first such
@@ -116,6 +119,7 @@ class OnDemandMediaControl : public MediaControlService {
   mutable NullMediaControl none_;  // when the module cannot be opened
   mutable std::unique_ptr<MediaControlService> media_;
   mutable bool tried_ = false;
+  mutable std::optional<bool> present_;  // the module found, until tried
 };
 
 }  // namespace ludora

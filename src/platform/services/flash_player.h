@@ -36,9 +36,6 @@ class FlashMovie {
 
   // 0 loading, 3 interactive, 4 complete (the movie's frames are all there).
   virtual int ReadyState() const = 0;
-  // The movie's timeline can be driven and read (frames, variables); false for movies of the
-  // later script generation, which only play and pause.
-  virtual bool Controllable() const = 0;
 
   virtual bool IsPlaying() const = 0;
   virtual void Play() = 0;

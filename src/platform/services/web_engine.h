@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QWidget;
 class QPainter;
@@ -15,7 +16,7 @@ class QPainter;
 namespace ludora {
 
 // The prefix of the addresses of embedded files.
-inline constexpr const char* kEmbeddedScheme = "ludora-ie:";
+inline constexpr std::string_view kEmbeddedScheme = "ludora-ie:";
 
 // What a view tells its owner, on the interface thread.
 class WebViewEvents {

@@ -252,7 +252,6 @@ class QtFlashMovie : public FlashMovie {
   }
 
   int ReadyState() const override { return ready_; }
-  bool Controllable() const override { return hosted_; }
   bool IsPlaying() const override { return playing_; }
   int CurrentFrame() const override { return hosted_ ? frame_ : 0; }
   int TotalFrames() const override { return total_; }

@@ -28,7 +28,6 @@ class QtFlashPlayer : public FlashPlayerService {
   std::unique_ptr<FlashMovie> CreatePlayer(QWidget* parent, const FlashPlayerSettings& settings) override;
 
   // The folder where the player was found (empty: none).
-  const QString& PlayerDir() const { return playerDir_; }
 
  private:
   QString playerDir_;

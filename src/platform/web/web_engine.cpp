@@ -96,10 +96,12 @@ std::string DecodeScriptLink(const std::string& encoded) {
   return out;
 }
 
-QByteArray PublicationScript() {
-  QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-  QByteArray js = channel.open(QIODevice::ReadOnly) ? channel.readAll() : QByteArray();
-  js += R"JS(
+// Made once: every view and every request of "publication.js" gets the same text.
+const QByteArray& PublicationScript() {
+  static const QByteArray script = [] {
+    QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    QByteArray js = channel.open(QIODevice::ReadOnly) ? channel.readAll() : QByteArray();
+    js += R"JS(
 (function () {
   if (window.Publication) return;
   var target = null, queue = [];
@@ -132,7 +134,9 @@ QByteArray PublicationScript() {
   if (!connecting) document.addEventListener('DOMContentLoaded', connect);
 })();
 )JS";
-  return js;
+    return js;
+  }();
+  return script;
 }
 
 // --- The state the scheme handler and the views share with the service.
@@ -466,11 +470,7 @@ void QtWebEngine::SetPublication(const std::string& nativeFolder, const std::str
   for (char c : title)
     if (c != ' ') prefix += c;
   shared_->titlePrefix = prefix.empty() ? std::string() : prefix + ":";
-  folder_ = shared_->folder;
-  titlePrefix_ = shared_->titlePrefix;
 }
-
-bool QtWebEngine::IsOwnAddress(const QUrl& url) const { return shared_->IsOwn(url); }
 
 QWebEngineProfile* QtWebEngine::Profile() {
   QPointer<QWebEngineProfile>& profile = SharedProfile();

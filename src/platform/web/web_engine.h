@@ -27,7 +27,7 @@ std::string DecodeScriptLink(const std::string& encoded);
 // The JavaScript a page includes ("publication.js", served when the publication embeds no file
 // of that name) to reach window.Publication: ldExecAction(text), ldSetVar(name, value) and
 // ldGetVar(name[, callback]) answering a Promise.
-QByteArray PublicationScript();
+const QByteArray& PublicationScript();
 
 class QtWebEngine : public WebEngineService {
  public:
@@ -48,8 +48,6 @@ class QtWebEngine : public WebEngineService {
 
   // url is one of the publication's own: an embedded file, a file in the publication's folder,
   // or an empty page.
-  bool IsOwnAddress(const QUrl& url) const;
-  const std::string& TitlePrefix() const { return titlePrefix_; }
 
   struct Shared;
 
@@ -58,8 +56,6 @@ class QtWebEngine : public WebEngineService {
 
   std::shared_ptr<Shared> shared_;
   FileCheck embedded_;
-  QString folder_;
-  std::string titlePrefix_;
 };
 
 }  // namespace ludora

@@ -591,11 +591,11 @@ namespace {
 class VisibleTextCache {
  public:
   QString Get(std::string_view bytes, int kind, const std::function<QString()>& make) {
+    if (bytes.size() < kMinBytes) return make();  // small texts are read again at no cost
     const Key key{std::hash<std::string_view>()(bytes), bytes.size(), kind};
     auto it = map_.find(key);
     if (it != map_.end()) return it->second;
     QString text = make();
-    if (bytes.size() < kMinBytes) return text;  // small texts are read again at no cost
     if (total_ + static_cast<std::size_t>(text.size()) > kMaxChars) {
       map_.clear();
       total_ = 0;
@@ -620,16 +620,7 @@ VisibleTextCache& TextCache() {
 
 // What VisibleText gives of the model (pictures left out: the reader cannot find them).
 QString ModelVisibleText(const rtf::Document& d) {
-  QString out;
-  bool first = true;
-  for (const rtf::Paragraph& p : d.paragraphs) {
-    if (p.rowEnd) continue;
-    if (!first) out += QChar(u'\n');
-    first = false;
-    for (const rtf::Item& it : p.items) {
-      if (it.kind == rtf::ItemKind::Text && !it.fmt.hidden) out += FromU16(it.text);
-    }
-  }
+  QString out = FromU16(rtf::PlainText(d));
   out.replace(QChar(0x2028), QChar(u'\n'));
   return out;
 }
@@ -650,6 +641,14 @@ QString VisibleTextOf(std::string_view bytes) {
 
 QString VisibleTextOfCaret(std::string_view bytes, bool wordWrap) {
   return TextCache().Get(bytes, wordWrap ? 1 : 2, [bytes, wordWrap] { return ReadVisible(rtf::CaretToRtf(bytes, wordWrap)); });
+}
+
+bool IsCaretFileName(std::string_view fileName) {
+  return fileName.size() >= 4 && AnsiSameText(fileName.substr(fileName.size() - 4), ".TXT");
+}
+
+QString VisibleTextOfFile(std::string_view fileName, std::string_view bytes, bool wordWrap) {
+  return IsCaretFileName(fileName) ? VisibleTextOfCaret(bytes, wordWrap) : VisibleTextOf(bytes);
 }
 
 QTextCursor VisibleRange(QTextDocument* doc, int start, int length) {

@@ -63,6 +63,11 @@ QString VisibleText(const QTextDocument* doc);
 // thread only), so that searching the same files again costs a hash.
 QString VisibleTextOf(std::string_view bytes);
 QString VisibleTextOfCaret(std::string_view bytes, bool wordWrap);
+// Whether a text file is in caret markup: its name ends in ".TXT" (in any case).
+bool IsCaretFileName(std::string_view fileName);
+// The visible text of a text file's bytes as an article would show them: caret markup for a
+// ".TXT" file, else RTF or plain text.
+QString VisibleTextOfFile(std::string_view fileName, std::string_view bytes, bool wordWrap);
 // A cursor selecting [start, start + length) of VisibleText(doc).
 QTextCursor VisibleRange(QTextDocument* doc, int start, int length);
 
