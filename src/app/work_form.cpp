@@ -79,8 +79,9 @@ struct PostedAction : QEvent {
   int flags;
 };
 struct ValueEvent : QEvent {
-  ValueEvent(QEvent::Type type, int v) : QEvent(type), value(v) {}
+  ValueEvent(QEvent::Type type, int v, int f = 0) : QEvent(type), value(v), flags(f) {}
   int value;
+  int flags;  // a page change: the restriction of the run that asked for it
 };
 
 std::string ExecutableBaseName(const std::string& exe) { return ChangeFileExt(ExtractFileName(exe), ""); }
@@ -468,12 +469,12 @@ bool TWorkForm::SubroutineExists(std::string_view name) const {
 void TWorkForm::PostAction(const std::string& text, char kind, int flags) {
   if (text.empty()) return;
   ++postedPending_;
-  QCoreApplication::postEvent(this, new PostedAction(text, kind, flags));
+  QCoreApplication::postEvent(this, new PostedAction(text, kind, engine_->InheritedFlags(flags)));
 }
 
 void TWorkForm::PostPageChange(int index) {
   ++postedPending_;
-  QCoreApplication::postEvent(this, new ValueEvent(kPageChangeEvent, index));
+  QCoreApplication::postEvent(this, new ValueEvent(kPageChangeEvent, index, engine_->InheritedFlags(0)));
 }
 
 bool TWorkForm::event(QEvent* e) {
@@ -486,7 +487,9 @@ bool TWorkForm::event(QEvent* e) {
   }
   if (e->type() == kPageChangeEvent) {
     --postedPending_;
-    if (!closing_) navigator_->ChangePage(static_cast<ValueEvent*>(e)->value, true);
+    auto* change = static_cast<ValueEvent*>(e);
+    ScriptEngine::UntrustedScope untrusted(*engine_, change->flags & kRunRestricted);
+    if (!closing_) navigator_->ChangePage(change->value, true);
     return true;
   }
   if (e->type() == kActivateEvent) {
@@ -570,6 +573,7 @@ void TWorkForm::Wait(int ms, bool disableForms, const std::function<bool()>& sto
     return;
   }
   if (disableForms) setEnabled(false);
+  ScriptEngine::OwnEventsScope own(*engine_);
   QEventLoop loop;
   QTimer check;
   connect(&check, &QTimer::timeout, &loop, [&] {

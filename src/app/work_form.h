@@ -157,6 +157,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   Vars& vars() override { return engine_->vars(); }
   int RunScript(const std::string& text, int flags, int eventKind, int objectType, const std::string& sender) override;
   void ScriptPosted() override { ++postedPending_; }
+  int InheritedRunFlags(int flags) override { return engine_->InheritedFlags(flags); }
   void ScriptDelivered() override { --postedPending_; }
   bool IsStarting() override { return starting_; }
   bool IsRestarting() override { return replacing_; }

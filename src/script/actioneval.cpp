@@ -139,7 +139,7 @@ int ScriptEngine::RunAction(std::string_view text, int flags, int eventKind, int
     vars_.SetLastError(ScriptErrorMessage(kErrTooDeep, {}, 0));
     return kErrTooDeep;
   }
-  TActionEval eval(*this, Parse(text), flags, eventKind, objectType, source);
+  TActionEval eval(*this, Parse(text), InheritedFlags(flags), eventKind, objectType, source);
   return eval.Run();
 }
 
@@ -150,7 +150,7 @@ bool ScriptEngine::CallSubroutine(std::string_view label, int flags) {
     vars_.SetLastError(ScriptErrorMessage(kErrTooDeep, {}, 0));
     return true;
   }
-  TActionEval eval(*this, script, flags, kEventSubroutine, 26, label);
+  TActionEval eval(*this, script, InheritedFlags(flags), kEventSubroutine, 26, label);
   eval.GotoLabel(label);
   eval.Run();
   return true;
@@ -164,10 +164,14 @@ void ScriptEngine::ChangeSuspension(int delta) {
 
 void ScriptEngine::PumpEvents() {
   if (suspension_ > 0) {
-    if (host_.EscapeAllowed() && host_.EscapePending()) host_.ProcessEvents();
+    if (host_.EscapeAllowed() && host_.EscapePending()) {
+      OwnEventsScope own(*this);
+      host_.ProcessEvents();
+    }
     return;
   }
   if (host_.HasPostedEvents()) {
+    OwnEventsScope own(*this);
     host_.ProcessEvents();
     lastPump_ = std::chrono::steady_clock::now();
     return;
@@ -177,6 +181,7 @@ void ScriptEngine::PumpEvents() {
   auto now = std::chrono::steady_clock::now();
   if (now - lastPump_ >= std::chrono::milliseconds(5)) {
     lastPump_ = now;
+    OwnEventsScope own(*this);
     host_.ProcessEvents();
   }
 }
@@ -351,8 +356,9 @@ void TActionEval::ExecuteCommand(const ParsedLine& line) {
     }
   }
   // The one place where a command without a handler on this system is reported.
-  if (rec->handler) rec->handler(*this);
-  else vars().SetLastError(NotAvailableMessage(rec->name));
+  if (!rec->handler) return vars().SetLastError(NotAvailableMessage(rec->name));
+  ScriptEngine::UntrustedScope untrusted(engine_, flags_ & kRunRestricted);
+  rec->handler(*this);
 }
 
 bool TActionEval::ParseParams(const ParsedLine& line) {

@@ -107,6 +107,37 @@ class ScriptEngine {
   // Called between two lines: handles pending events unless a suspension holds them back.
   void PumpEvents();
 
+  // Trust. While a restricted run carries out a command, whatever that command starts is
+  // restricted too: a run (a page's scripts, a function's automation calls, a subroutine), a
+  // script it posts, a timer it starts. Events handled for their own sake meanwhile (input and
+  // timers between two lines or in a nested wait) take their own trust.
+  bool untrusted() const { return untrusted_ > 0; }
+  int InheritedFlags(int flags) const { return untrusted_ > 0 ? flags | kRunRestricted : flags; }
+  // Held while a restricted run's posted work is carried out (a page change it asked for).
+  class UntrustedScope {
+   public:
+    UntrustedScope(ScriptEngine& e, bool on) : engine_(e), on_(on) { engine_.untrusted_ += on_; }
+    ~UntrustedScope() { engine_.untrusted_ -= on_; }
+    UntrustedScope(const UntrustedScope&) = delete;
+    UntrustedScope& operator=(const UntrustedScope&) = delete;
+
+   private:
+    ScriptEngine& engine_;
+    int on_;
+  };
+  // Held around event handling that a command does not cause (see above).
+  class OwnEventsScope {
+   public:
+    explicit OwnEventsScope(ScriptEngine& e) : engine_(e), saved_(e.untrusted_) { e.untrusted_ = 0; }
+    ~OwnEventsScope() { engine_.untrusted_ = saved_; }
+    OwnEventsScope(const OwnEventsScope&) = delete;
+    OwnEventsScope& operator=(const OwnEventsScope&) = delete;
+
+   private:
+    ScriptEngine& engine_;
+    int saved_;
+  };
+
   // The function loader keeps the last function file loaded by Call (null: none).
   const std::shared_ptr<const FunctionFile>& loadedFunction() const { return function_; }
   void SetLoadedFunction(std::shared_ptr<const FunctionFile> f) { function_ = std::move(f); }
@@ -129,6 +160,7 @@ class ScriptEngine {
   int runsAlive_ = 0;
   std::uint64_t generation_ = 1;
   int suspension_ = 0;
+  int untrusted_ = 0;  // restricted runs carrying out a command at this moment
   std::string self_;
   std::shared_ptr<const FunctionFile> function_;
   struct TextHash {

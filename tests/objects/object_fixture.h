@@ -79,6 +79,7 @@ class TestHost : public ScriptHost, public ObjectHost {
   }
   void ScriptPosted() override { ++posted; }
   void ScriptDelivered() override { --posted; }
+  int InheritedRunFlags(int flags) override { return engine.InheritedFlags(flags); }
   bool IsStarting() override { return starting; }
   bool ShowMarquee() override { return marquee; }
   bool HidesOutlines() override { return hideOutlines; }

@@ -187,6 +187,29 @@ TEST_F(EvalTest, HostCommandsAndParameterPreparation) {
   EXPECT_EQ(LastError(), Err("CALL", kErrNoFunction, "f"));
 }
 
+TEST_F(EvalTest, WhatARestrictedRunStartsIsRestrictedButEventsBetweenItsLinesAreNot) {
+  engine.SetShowErrors(false);
+  std::vector<int> stops;
+  auto nested = [&](int flags) { stops.push_back(engine.RunAction("FileCopy \"a\" \"b\"\r\n", flags, 51, 0, {})); };
+  // A command that starts a script (as a page change starts the page's script) or a subroutine.
+  host.onCommand = [&](TActionEval& e) {
+    if (e.record().name == std::string("GotoPage")) nested(0);
+    return true;
+  };
+  // A click that arrived meanwhile runs between two lines with its own trust.
+  host.posted.push_back([&] { nested(0); });
+  host.subroutines = ":Sous\r\nFileCopy \"a\" \"b\"\r\nReturn\r\n";
+  RunLines({"GotoPage \"Intro\"", "SetVar \"x\" \"1\"", "GoSub \"Sous\""}, kRunRestricted);
+  EXPECT_EQ(stops, (std::vector<int>{-7, 0}));
+  EXPECT_EQ(Get("x"), "1");
+  EXPECT_EQ(LastError(), "FILECOPY\r\rL'action FileCopy ne peut pas provenir d'un lien de Navigateur Web.");
+  // The same command in a trusted run starts a trusted script.
+  stops.clear();
+  EXPECT_EQ(RunLines({"GotoPage \"Intro\""}), 0);
+  EXPECT_EQ(stops, (std::vector<int>{0}));
+  EXPECT_FALSE(engine.untrusted());
+}
+
 TEST_F(EvalTest, CommandsNotOfferedReportNotAvailable) {
   engine.SetShowErrors(false);
   host.onCommand = [](TActionEval&) { return false; };

@@ -310,7 +310,7 @@ void TLudoraObj::RunObjectScript(const std::string& text, int eventCode, int fla
   }
   ++posted_;
   host_->ScriptPosted();
-  QCoreApplication::postEvent(this, new ObjScriptEvent(text, eventCode, flags));
+  QCoreApplication::postEvent(this, new ObjScriptEvent(text, eventCode, host_->InheritedRunFlags(flags)));
 }
 
 bool TLudoraObj::event(QEvent* e) {

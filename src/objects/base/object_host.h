@@ -81,6 +81,9 @@ class ObjectHost {
   virtual Vars& vars() = 0;
   // Runs a script to its end (an evaluator with these five values).
   virtual int RunScript(const std::string& text, int flags, int eventKind, int objType, const std::string& sender) = 0;
+  // The flags that a script posted or a timer started now must carry besides its own: the
+  // restriction of a run from an untrusted source that is carrying out a command.
+  virtual int InheritedRunFlags(int flags) { return flags; }
   // An object posted a script to itself / the posted script was taken from the queue. The
   // evaluator handles pending events at its next line while some are posted.
   virtual void ScriptPosted() {}

@@ -42,6 +42,8 @@ void TLudoraTimer::WriteElapsed() {
 }
 
 void TLudoraTimer::Start(int interval) {
+  // A timer started by a run from an untrusted source keeps that run's restriction.
+  runFlags_ = host_ ? host_->InheritedRunFlags(0) : 0;
   SetInterval(interval);
   clock_.start();
   started_ = true;
@@ -61,7 +63,7 @@ void TLudoraTimer::Tick() {
   timer_.stop();
   if (runOnce_) started_ = false;
   WriteElapsed();
-  if (host_) host_->RunScript(timerAction_, 0, objevent::kTimer, objType_, name_);
+  if (host_) host_->RunScript(timerAction_, runFlags_, objevent::kTimer, objType_, name_);
   if (started_ && !pausedRunning_) timer_.start();
 }
 

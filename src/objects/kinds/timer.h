@@ -46,6 +46,7 @@ class TLudoraTimer : public TLudoraObj {
   bool autoStop_ = true;
   bool runOnce_ = false;
   bool started_ = false;
+  int runFlags_ = 0;  // of the run that started it: restricted when that run was
   bool pausedRunning_ = false;
   std::string varName_;
   std::string timerAction_;
