@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -55,14 +56,16 @@ struct HandMade {
     }
     file += bytes;
   }
-  std::string Finish(const std::string& tail = "") {
+  std::string Finish(const std::string& tail = "") { return FinishWith(static_cast<std::int32_t>(dir.size()), Z(dir)) + tail; }
+  // The file with a directory of the given size and compressed stream, made by hand.
+  std::string FinishWith(std::int32_t size, const std::string& stream) {
     std::string out = file;
     std::int32_t lengthPos = static_cast<std::int32_t>(out.size());
-    I32(static_cast<std::int32_t>(dir.size()), out);
-    out += Z(dir);
+    I32(size, out);
+    out += stream;
     I32(lengthPos - 213, out);
     out += "#n%B&e)";
-    return out + tail;
+    return out;
   }
 };
 
@@ -75,6 +78,33 @@ HandMade PublishedHeader() {
   h.dir += std::string("\0\0\0\0", 4);
   h.Str("");
   return h;
+}
+
+// A zlib stream of mib MiB of zeros, made quickly: each compressed MiB is flushed whole, so
+// that all but the first (which carries the stream's header) are the same bytes.
+std::string ZerosStream(int mib) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_RLE);
+  std::string zeros(1 << 20, '\0');
+  auto compressed = [&] {
+    std::string out(compressBound(zeros.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FULL_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    return out;
+  };
+  std::string stream = compressed();
+  std::string mibs = compressed();
+  deflateEnd(&z);
+  for (int i = 1; i < mib; ++i) stream += mibs;
+  // An empty last block, then the Adler-32 of the zeros (a = 1, b = the count), high byte first.
+  stream += std::string("\x03\x00", 2);
+  std::uint32_t adler = static_cast<std::uint32_t>((static_cast<std::uint64_t>(mib) << 20) % 65521) << 16 | 1;
+  for (int shift = 24; shift >= 0; shift -= 8) stream += static_cast<char>(adler >> shift);
+  return stream;
 }
 
 std::string SampleFile(TempDir& tmp, const std::string& tail = "") {
@@ -220,6 +250,46 @@ TEST(Container, DamagedFilesFailWithCode100) {
   Container c;
   EXPECT_EQ(c.OpenContainer(tmp.file("does-not-exist")), kContainerReadError);
   EXPECT_EQ(c.OpenContainer(tmp.path()), kContainerReadError);  // a folder
+}
+
+TEST(Container, DirectoryBoundedByWhatTheFileHolds) {
+  TempDir tmp;
+  // 2^30 bytes of zeros (headers and records of empty names) in a file of about 1 MB.
+  std::string zeros = ZerosStream(1024);
+  ASSERT_LT(zeros.size(), 1100000u);
+  HandMade bomb = PublishedHeader();
+  // 4000 empty records, 60,000 bytes, within the size allowed but compressed to a few dozen bytes.
+  HandMade crowded = PublishedHeader();
+  crowded.dir += std::string(4000 * 15, '\0');
+  // The densest directory of a real publication: 20,000 empty files under one long folder.
+  HandMade dense = PublishedHeader();
+  const std::string folder = "C:\\Documents and Settings\\Auteur\\Mes documents\\Mes publications\\"
+                             "Encyclop\xE9" "die des animaux\\Version finale\\Images et sons\\";
+  for (int i = 0; i < 20000; ++i) dense.Entry(folder + "image" + std::to_string(i) + ".bmp", 0, "", false);
+  const struct {
+    const char* what;
+    std::string bytes;
+    int code;
+  } cases[] = {
+      {"2^30 bytes of zeros", bomb.FinishWith(1 << 30, zeros), kContainerReadError},
+      {"more entries than compressed bytes", crowded.Finish(), kContainerReadError},
+      {"20,000 empty files", dense.Finish(), kContainerOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(tmp.file("p"), c.bytes);
+    // Refused at once: within a small address space, never with "not enough memory".
+    int status = test::RunInBoundedChild(
+        [&] {
+          Container container;
+          int code = container.OpenContainer(tmp.file("p"));
+          return code == kContainerOk && container.entries().size() != 20000 ? 99 : code;
+        },
+        256u << 20, 20);
+    if (status == -1) GTEST_SKIP() << "no address space limit under the address sanitizer";
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+  }
 }
 
 TEST(Container, DamagedEntriesFailWithoutLeavingFiles) {
