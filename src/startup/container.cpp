@@ -204,6 +204,10 @@ class InflatingReader : public EntryReader {
   std::int64_t left_, total_;
 };
 
+bool IsOwnFileOfSize(const struct stat& st, std::int64_t size) {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size == size;
+}
+
 bool IsEmbeddedName(std::string_view name) { return AnsiStartsText(kEmbeddedPrefix, name); }
 
 // Depth-first search of a folder for a bare file name: files first, then the subfolders in the
@@ -448,15 +452,20 @@ Container::Extraction Container::ExtractEntry(ContainerEntry& entry, bool unique
   }
   std::string target = JoinPath(folder, ToNativePath(ExtractFileName(entry.name)));
   x.path = FromNativePath(target);
-  if (FileExistsNative(target)) {
+  // A file already there is used as it is only when it is a plain file of the player's user with
+  // the entry's size: in a folder that others can write to (a shared publication folder), a file
+  // put there under an entry's name, or a link, is replaced by the entry.
+  struct stat st;
+  bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && IsOwnFileOfSize(st, entry.size())) {
     x.result = kExtractAlreadyThere;
     return x;
   }
-  // Written beside under a temporary name and then given its name, only while nothing has that
-  // name (a file, a folder, a link): a link is never written through, an existing file never
-  // truncated, and a file cut short by a kill is never taken for a good one "already there".
-  // Linux has no hidden attribute (kExtractHidden): a leading "." would change the name the
-  // scripts know, so the files stay visible.
+  // Written beside under a temporary name and then given its name: a link is replaced, never
+  // written through, a file is never truncated, and a file cut short by a kill is never taken
+  // for a good one. A name that was free is only taken while nothing has it (a file, a folder, a
+  // link). Linux has no hidden attribute (kExtractHidden): a leading "." would change the name
+  // the scripts know, so the files stay visible.
   ReplacingWriter w;
   if (w.Open(target) != 0) return x;
   try {
@@ -466,8 +475,8 @@ Container::Extraction Container::ExtractEntry(ContainerEntry& entry, bool unique
     x.result = kExtractException;
     return x;
   }
-  int err = w.Commit(std::nullopt, true);
-  if (err == EEXIST && FileExistsNative(target)) {
+  int err = w.Commit(std::nullopt, !exists);
+  if (err == EEXIST && ::lstat(target.c_str(), &st) == 0 && IsOwnFileOfSize(st, entry.size())) {
     x.result = kExtractAlreadyThere;  // another copy of the player extracted it meanwhile
     return x;
   }

@@ -337,7 +337,7 @@ TEST(Container, ExtractionNamingAndDeletionAtTheEnd) {
   TempDir tmp;
   std::string pub = SampleFile(tmp);
   std::filesystem::create_directory(tmp.file("x"));
-  WriteFileBytes(tmp.file("x/snd.wav"), "already here");
+  WriteFileBytes(tmp.file("x/snd.wav"), "RIFF-before");  // the user's own, of the entry's size
   Container c;
   ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
   c.SetExtractionFolder(tmp.file("x"));
@@ -351,7 +351,7 @@ TEST(Container, ExtractionNamingAndDeletionAtTheEnd) {
 
   auto there = c.ExtractEntry(*c.FindEntry("C:\\Author\\snd.wav"), false);
   EXPECT_EQ(there.result, kExtractAlreadyThere);
-  EXPECT_EQ(ReadFileBytes(tmp.file("x/snd.wav")), "already here");
+  EXPECT_EQ(ReadFileBytes(tmp.file("x/snd.wav")), "RIFF-before");
   EXPECT_FALSE(c.FindEntry("C:\\Author\\snd.wav")->extracted);
 
   auto unique = c.ExtractEntry(*c.FindEntry("C:\\Author\\dup.txt"), true);
@@ -365,7 +365,7 @@ TEST(Container, ExtractionNamingAndDeletionAtTheEnd) {
   EXPECT_FALSE(FileExistsNative(unique.path));
   c.CloseContainer(true);
   EXPECT_FALSE(FileExistsNative(own.path));
-  EXPECT_EQ(ReadFileBytes(tmp.file("x/snd.wav")), "already here");
+  EXPECT_EQ(ReadFileBytes(tmp.file("x/snd.wav")), "RIFF-before");
 
   // Without the delete bit the files stay.
   ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
@@ -426,6 +426,47 @@ TEST(Container, NothingPutInTheSharedTemporaryFolderBeforehandIsUsedOrWrittenThr
   ::unsetenv("TMPDIR");
 }
 
+TEST(Container, AFileAlreadyInASharedFolderIsUsedOnlyWhenItIsTheUsersOwnOfTheEntrysSize) {
+  TempDir tmp;
+  std::string pub = SampleFile(tmp);
+  std::filesystem::create_directory(tmp.file("shared"));
+  WriteFileBytes(tmp.file("victim"), "the user's own file");
+  const uid_t other = ::geteuid() + 4242;
+  const struct {
+    const char* entry;
+    const char* name;       // in the folder
+    const char* planted;    // its contents; nullptr: a link to the victim
+    bool otherUser;         // given to another user
+    int result;
+    const char* after;
+  } cases[] = {
+      {"C:\\Author\\pics\\Cat.bmp", "Cat.bmp", "BM-own-picture", false, kExtractAlreadyThere, "BM-own-picture"},
+      {"C:\\Author\\snd.wav", "snd.wav", "RIFF", false, kExtractDone, "RIFF-stored"},
+      {"C:\\Author\\dup.txt", "dup.txt", "theirs", true, kExtractDone, "second"},
+      {"zero.txt", "zero.txt", nullptr, false, kExtractDone, ""},
+  };
+  Container c;
+  ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
+  c.SetExtractionFolder(tmp.file("shared"));
+  c.SetExtractOptions(kExtractPubFolder);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string path = tmp.file(std::string("shared/") + k.name);
+    if (k.planted) WriteFileBytes(path, k.planted);
+    else ASSERT_EQ(::symlink(tmp.file("victim").c_str(), path.c_str()), 0);
+    if (k.otherUser && ::chown(path.c_str(), other, other) != 0) GTEST_SKIP() << "cannot give a file to another user";
+    auto x = c.ExtractEntry(*c.FindEntry(k.entry), false);
+    EXPECT_EQ(x.result, k.result);
+    EXPECT_EQ(c.FindEntry(k.entry)->extracted, k.result == kExtractDone);
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(ReadFileBytes(path), k.after);
+  }
+  EXPECT_EQ(ReadFileBytes(tmp.file("victim")), "the user's own file");
+}
+
 TEST(Container, ExtractionNeverWritesThroughALinkNorKeepsAFileCutShort) {
   TempDir tmp;
   std::string pub = SampleFile(tmp);
@@ -434,9 +475,16 @@ TEST(Container, ExtractionNeverWritesThroughALinkNorKeepsAFileCutShort) {
   Container c;
   ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
   c.SetExtractionFolder(tmp.file("x"));
-  // A link pointing nowhere: not followed, not replaced; the extraction fails.
-  EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\pics\\Cat.bmp"), false).result, kExtractFailed);
+  // A link pointing nowhere: not followed but replaced.
+  EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\pics\\Cat.bmp"), false).result, kExtractDone);
   EXPECT_FALSE(std::filesystem::exists(tmp.file("elsewhere")));
+  EXPECT_FALSE(std::filesystem::is_symlink(tmp.file("x/Cat.bmp")));
+  EXPECT_EQ(ReadFileBytes(tmp.file("x/Cat.bmp")), "BM-cat-picture");
+  // A folder of the entry's name stays, and the extraction fails.
+  std::filesystem::create_directory(tmp.file("x/dup.txt"));
+  EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\dup.txt"), false).result, kExtractFailed);
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.file("x/dup.txt")));
+  std::filesystem::remove(tmp.file("x/dup.txt"));
   // No folder at all: nothing is written (never into the current folder).
   c.SetExtractionFolder("");
   EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\snd.wav"), false).result, kExtractFailed);
