@@ -258,10 +258,10 @@ TEST(Container, DirectoryBoundedByWhatTheFileHolds) {
   std::string zeros = ZerosStream(1024);
   ASSERT_LT(zeros.size(), 1100000u);
   HandMade bomb = PublishedHeader();
-  // 4000 empty records, 60,000 bytes, within the size allowed but compressed to a few dozen bytes.
+  // 4000 empty records: 60,000 bytes, a size allowed, but compressed to about a hundred bytes.
   HandMade crowded = PublishedHeader();
   crowded.dir += std::string(4000 * 15, '\0');
-  // The densest directory of a real publication: 20,000 empty files under one long folder.
+  // As dense as the directories of real publications get: 20,000 empty files under one long folder.
   HandMade dense = PublishedHeader();
   const std::string folder = "C:\\Documents and Settings\\Auteur\\Mes documents\\Mes publications\\"
                              "Encyclop\xE9" "die des animaux\\Version finale\\Images et sons\\";
@@ -270,11 +270,13 @@ TEST(Container, DirectoryBoundedByWhatTheFileHolds) {
     const char* what;
     std::string bytes;
     int code;
+    std::size_t addressSpace;  // what the child may map beyond what it maps now
   } cases[] = {
-      {"2^30 bytes of zeros", bomb.FinishWith(1 << 30, zeros), kContainerReadError},
-      {"more entries than compressed bytes", crowded.Finish(), kContainerReadError},
-      {"20,000 empty files", dense.Finish(), kContainerOk},
+      {"2^30 bytes of zeros", bomb.FinishWith(1 << 30, zeros), kContainerReadError, 256u << 20},
+      {"more entries than compressed bytes", crowded.Finish(), kContainerReadError, 0},
+      {"20,000 empty files", dense.Finish(), kContainerOk, 0},
   };
+  bool skipped = false;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFileBytes(tmp.file("p"), c.bytes);
@@ -285,11 +287,15 @@ TEST(Container, DirectoryBoundedByWhatTheFileHolds) {
           int code = container.OpenContainer(tmp.file("p"));
           return code == kContainerOk && container.entries().size() != 20000 ? 99 : code;
         },
-        256u << 20, 20);
-    if (status == -1) GTEST_SKIP() << "no address space limit under the address sanitizer";
+        c.addressSpace, 20);
+    if (status == -1) {
+      skipped = true;
+      continue;
+    }
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), c.code);
   }
+  if (skipped) GTEST_SKIP() << "the file of zeros needs an address space limit, which the address sanitizer cannot have";
 }
 
 TEST(Container, DamagedEntriesFailWithoutLeavingFiles) {
