@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
@@ -243,12 +245,26 @@ int TActionEval::Run() {
       line_ += skip_;
       skip_ = 0;
     }
-    if (line) ExecuteLine(*line);
+    if (line) ExecuteLineOrReportMemory(*line);
     if (line_ > count || line_ < 0 || returnFlag_ || stop_ != 0 || host.IsClosing() ||
         generation_ != engine_.generation_)
       break;
   }
   return stop_;
+}
+
+// Running out of memory (a value grown too large) is an error of the line: the memory of its
+// parameters goes back, the error is reported, the run ends, and the player goes on.
+void TActionEval::ExecuteLineOrReportMemory(const ParsedLine& line) {
+  try {
+    ExecuteLine(line);
+    return;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  for (std::string& p : params_) std::string().swap(p);
+  std::string().swap(scratch_);
+  ReportError(kErrOutOfMemory);
 }
 
 void TActionEval::Trace(const ParsedLine& line, int code) {
@@ -487,15 +503,13 @@ void TActionEval::DoIf(bool isWhile) {
     ReportError(kErrBadOperator, op);
     return;
   }
-  std::string a = literal_[0] ? params_[0] : AnsiUpperCase(params_[0]);
-  std::string b = literal_[2] ? params_[2] : AnsiUpperCase(params_[2]);
-  if (!CompareOperands(a, b, op, !literal_[0] && !literal_[2])) state_ = isWhile ? 3 : 1;
+  bool numeric = !literal_[0] && !literal_[2];
+  if (!CompareOperands(params_[0], params_[2], op, numeric, !literal_[0], !literal_[2])) state_ = isWhile ? 3 : 1;
 }
 
 void TActionEval::DoIfEx(bool isWhile) {
   bool ok = true;
-  std::string cond = params_[0];
-  bool r = EvaluateCondition(cond, ok);
+  bool r = EvaluateCondition(params_[0], ok);
   if (!ok) return;
   if (!r) state_ = isWhile ? 3 : 1;
 }
@@ -656,9 +670,7 @@ bool TActionEval::EvaluateCondition(std::string_view condition, bool& ok) {
     bool la = false, lb = false;
     std::string va = PrepareParam(a, ParamKind::Mixed, true, &la);
     std::string vb = PrepareParam(b, ParamKind::Mixed, true, &lb);
-    if (!la) va = AnsiUpperCase(va);
-    if (!lb) vb = AnsiUpperCase(vb);
-    combine(cur, CompareOperands(va, vb, op, true));
+    combine(cur, CompareOperands(va, vb, op, true, !la, !lb));
     // Connective, closing parenthesis or end.
     for (;;) {
       blanks();

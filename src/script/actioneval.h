@@ -76,6 +76,7 @@ class TActionEval {
 
  private:
   void ExecuteLine(const ParsedLine& line);
+  void ExecuteLineOrReportMemory(const ParsedLine& line);
   void ExecuteCommand(const ParsedLine& line);
   bool ParseParams(const ParsedLine& line);
   void PrepareInPlace(int i, ParamKind kind, bool arithmetic, bool removeCurrency);

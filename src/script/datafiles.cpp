@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -45,16 +48,6 @@ class Fd {
   int fd_;
 };
 
-// Opens a file for reading; folders and anything but plain files (devices, pipes) give 5.
-int OpenForReading(const std::string& native, Fd& fd, struct stat& st) {
-  if (native.empty()) return 3;
-  fd.reset(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return ReadCode(errno, native);
-  if (::fstat(fd.get(), &st) != 0) return ReadCode(errno, native);
-  if (!S_ISREG(st.st_mode)) return 5;
-  return 0;
-}
-
 int ReadAllFrom(int fd, std::string& out, const std::string& native) {
   out.clear();
   char buf[65536];
@@ -90,6 +83,113 @@ int WriteAll(int fd, std::string_view data, off_t at, const std::string& native)
   return 0;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The journal of an append
+//
+// An append writes in place, after its journal beside the file (".NAME.ludora-append", a file
+// of the player's user, mode 0600) has noted the file (device and inode), its length and the
+// bytes to come; the journal goes once they are written. A player killed in the middle leaves
+// the journal behind, and the next update or read of the file through this file's functions
+// acts on it while no other player holds the file: a file that holds only a part of those bytes
+// after its old length is cut back to it; a file that got them all, or that changed in any other
+// way meanwhile, stays as it is. A journal that is not the user's own is never acted on.
+
+constexpr std::string_view kJournalMark = "ludora-append";
+
+std::string JournalName(const std::string& target) {
+  std::size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return "." + target + ".ludora-append";
+  return target.substr(0, slash) + "/." + target.substr(slash + 1) + ".ludora-append";
+}
+
+bool ReadAt(int fd, char* buf, std::size_t n, off_t at) {
+  while (n > 0) {
+    ssize_t r = ::pread(fd, buf, n, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    buf += r;
+    n -= static_cast<std::size_t>(r);
+    at += r;
+  }
+  return true;
+}
+
+// Notes an append of data at the file's end; false when no journal could be made (a folder the
+// player cannot write to, another user's file of that name, a full disk): the append then goes
+// on without one.
+bool WriteJournal(const std::string& journal, const struct stat& file, std::string_view data) {
+  Fd j(::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (j.get() < 0) return false;
+  std::string head = std::string(kJournalMark) + " " + std::to_string(file.st_dev) + " " + std::to_string(file.st_ino) +
+                     " " + std::to_string(file.st_size) + " " + std::to_string(data.size()) + "\n";
+  bool ok = WriteAll(j.get(), head, 0, journal) == 0 &&
+            WriteAll(j.get(), data, static_cast<off_t>(head.size()), journal) == 0 && j.Close() == 0;
+  if (!ok) ::unlink(journal.c_str());
+  return ok;
+}
+
+// Acts on a journal left beside target (see above), then removes it. fd: the file, open for
+// writing, with the update lock held. False when there was no journal.
+bool RecoverAppend(int fd, const std::string& target) {
+  std::string journal = JournalName(target);
+  Fd j(::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (j.get() < 0) return false;
+  struct stat js;
+  if (::fstat(j.get(), &js) != 0 || !S_ISREG(js.st_mode) || js.st_uid != ::geteuid()) return false;
+  char head[160] = {};
+  ssize_t got = ::pread(j.get(), head, sizeof head - 1, 0);
+  const char* end = got > 0 ? static_cast<const char*>(std::memchr(head, '\n', static_cast<std::size_t>(got))) : nullptr;
+  unsigned long long dev = 0, ino = 0;
+  long long oldSize = -1, count = -1;
+  std::string format = std::string(kJournalMark) + " %llu %llu %lld %lld";
+  // A journal cut short by the kill was written before the file was touched: it only goes.
+  bool whole = end && std::sscanf(head, format.c_str(), &dev, &ino, &oldSize, &count) == 4 && oldSize >= 0 &&
+               count >= 0 && js.st_size == (end - head) + 1 + count;
+  struct stat st;
+  if (whole && ::fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino && st.st_size > oldSize &&
+      st.st_size < oldSize + count) {
+    // Only a part of the bytes came: cut back when the file holds nothing else after its old length.
+    off_t part = st.st_size - oldSize;
+    off_t from = (end - head) + 1;
+    std::string a(64 * 1024, '\0'), b(64 * 1024, '\0');
+    bool same = true;
+    for (off_t done = 0; same && done < part;) {
+      std::size_t n = static_cast<std::size_t>(std::min<off_t>(part - done, static_cast<off_t>(a.size())));
+      same = ReadAt(fd, a.data(), n, oldSize + done) && ReadAt(j.get(), b.data(), n, from + done) &&
+             std::memcmp(a.data(), b.data(), n) == 0;
+      done += static_cast<off_t>(n);
+    }
+    if (same && ::ftruncate(fd, oldSize) != 0) {
+    }
+  }
+  ::unlink(journal.c_str());
+  return true;
+}
+
+// A read first acts on a journal that a killed append left, when no other player holds the file.
+// True when there was one.
+bool RecoverBeforeReading(const std::string& native) {
+  std::string target = LinkTarget(native);
+  struct stat js;
+  if (::lstat(JournalName(target).c_str(), &js) != 0) return false;
+  Fd fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    return false;
+  return RecoverAppend(fd.get(), target);
+}
+
+// Opens a file for reading; folders and anything but plain files (devices, pipes) give 5.
+int OpenForReading(const std::string& native, Fd& fd, struct stat& st) {
+  if (native.empty()) return 3;
+  RecoverBeforeReading(native);
+  fd.reset(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return ReadCode(errno, native);
+  if (::fstat(fd.get(), &st) != 0) return ReadCode(errno, native);
+  if (!S_ISREG(st.st_mode)) return 5;
+  return 0;
+}
+
 bool Retryable(int err) {
   return err == EACCES || err == EPERM || err == EBUSY || err == ETXTBSY || err == EAGAIN || err == EWOULDBLOCK;
 }
@@ -119,6 +219,7 @@ int OpenForUpdate(const std::string& native, const WaitFunction& wait, Fd& fd, b
       fd.Close();
       continue;
     }
+    RecoverAppend(fd.get(), LinkTarget(native));
     existed = true;
     return 0;
   }
@@ -319,6 +420,8 @@ int ReadFileLine(std::string_view ansiName, const std::string& native, long long
   if (!S_ISREG(st.st_mode)) return 5;
   LineCache& c = g_cache;
   if (!(c.valid && AnsiSameText(c.name, ansiName) && SameFile(c, st) && n >= c.nextLine)) {
+    // A read from the start acts on what a killed append left first.
+    if (RecoverBeforeReading(native) && ::stat(native.c_str(), &st) != 0) return ReadCode(errno, native);
     c = LineCache{};
     c.valid = true;
     c.name.assign(ansiName);
@@ -387,13 +490,18 @@ int AppendToFile(const std::string& native, const WaitFunction& wait, std::strin
     if (!(size >= 2 && tail[0] == '\r' && tail[1] == '\n')) data = "\r\n";
   }
   data += text;
+  // Noted in the journal first, so that a kill in the middle of the write leaves nothing of it
+  // once the file is next opened (see RecoverAppend).
+  std::string journal = JournalName(LinkTarget(native));
+  bool journaled = WriteJournal(journal, st, data);
   int code = WriteAll(fd.get(), data, size, native);
   if (code != 0) {
     // Back to the old length: no half-written text stays behind.
     if (::ftruncate(fd.get(), size) != 0) {
     }
-    return code;
   }
+  if (journaled) ::unlink(journal.c_str());
+  if (code != 0) return code;
   if (fd.Close() != 0) return WriteCode(errno, native);
   return 0;
 }

@@ -63,7 +63,11 @@ void ClearLineReadCache();
 int RewriteFile(const std::string& native, const WaitFunction& wait,
                 const std::function<int(const std::string* current, std::string& out)>& change);
 // Append: when the file is not empty and does not end with CR LF, CR LF goes first; then the
-// text. A failed write leaves the file at its old length.
+// text, in place. A failed write leaves the file at its old length. The append is noted first
+// in a journal beside the file (".NAME.ludora-append"): when a kill stops it halfway, the next
+// update or read of the file here (RewriteFile, AppendToFile, ReadWholeFile, ReadFileLine,
+// CopyFileReplacing) takes the part back, so that the file holds its old contents, or the old
+// ones and the whole text.
 int AppendToFile(const std::string& native, const WaitFunction& wait, std::string_view text);
 
 // Copies a file: the copy replaces dest through a temporary file and is never read-only.

@@ -174,6 +174,8 @@ class ScriptEngine {
 };
 
 inline constexpr int kErrTooDeep = -20;
+// A line ran out of memory ("Pas assez de mémoire !"): the run ends.
+inline constexpr int kErrOutOfMemory = -21;
 
 // Handlers of the built-in commands, by category; each sets the handler of its table rows.
 void RegisterFlowCommands(CommandTable& table);      // evaluator: If, While, Loop, GoSub...

@@ -1,5 +1,6 @@
 #include "script/mathparser.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -178,31 +179,28 @@ bool IsPlainNumber(std::string_view t) {
 
 bool TextToFloat(std::string_view t, long double& out) {
   t = TrimView(t);
-  if (t.empty()) return false;
-  std::string s;
-  s.reserve(t.size());
-  std::size_t i = 0;
-  if (t[i] == '+' || t[i] == '-') {
-    if (t[i] == '-') s += '-';
-    ++i;
-  }
+  // The shape is checked first, so that a long text that is no number is never copied.
+  std::size_t i = 0, dot = std::string_view::npos, exp = std::string_view::npos;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   bool digits = false;
-  while (i < t.size() && IsDigit(t[i])) { s += t[i++]; digits = true; }
+  while (i < t.size() && IsDigit(t[i])) { ++i; digits = true; }
   if (i < t.size() && (t[i] == gSeparator || t[i] == '.')) {
-    s += '.';
-    ++i;
-    while (i < t.size() && IsDigit(t[i])) { s += t[i++]; digits = true; }
+    dot = i++;
+    while (i < t.size() && IsDigit(t[i])) { ++i; digits = true; }
   }
   if (!digits) return false;
   if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
-    s += 'e';
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) s += t[i++];
+    exp = i++;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     bool ed = false;
-    while (i < t.size() && IsDigit(t[i])) { s += t[i++]; ed = true; }
+    while (i < t.size() && IsDigit(t[i])) { ++i; ed = true; }
     if (!ed) return false;
   }
   if (i != t.size()) return false;
+  std::string s(t);
+  if (dot != std::string_view::npos) s[dot] = '.';
+  if (exp != std::string_view::npos) s[exp] = 'e';
+  if (s[0] == '+') s.erase(0, 1);
   long double v = 0;
   if (!ToLongDouble(s, v)) return false;
   out = v;
@@ -245,14 +243,26 @@ bool IsComparisonOperator(std::string_view op) {
   return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
 }
 
-bool CompareOperands(std::string_view a, std::string_view b, std::string_view op, bool numericAllowed) {
+bool CompareOperands(std::string_view a, std::string_view b, std::string_view op, bool numericAllowed, bool upperA,
+                     bool upperB) {
   int c;
   long double x, y;
   if (numericAllowed && !a.empty() && !b.empty() && TextToFloat(a, x) && TextToFloat(b, y)) {
     double dx = static_cast<double>(x), dy = static_cast<double>(y);
     c = dx < dy ? -1 : (dx > dy ? 1 : 0);
-  } else {
+  } else if (!upperA && !upperB) {
     c = a.compare(b);
+  } else {
+    // Bytes compared unsigned, the folded sides in upper case, without copying either side.
+    c = 0;
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n && c == 0; ++i) {
+      unsigned char p = static_cast<unsigned char>(a[i]), q = static_cast<unsigned char>(b[i]);
+      if (upperA) p = AnsiUpperChar(p);
+      if (upperB) q = AnsiUpperChar(q);
+      if (p != q) c = p < q ? -1 : 1;
+    }
+    if (c == 0 && a.size() != b.size()) c = a.size() < b.size() ? -1 : 1;
   }
   if (op == "=") return c == 0;
   if (op == "<>") return c != 0;
@@ -275,13 +285,15 @@ constexpr const char* kFnNames[] = {"ABS", "ATAN", "COS", "EXP", "LN", "ROUND", 
 struct MathError {};
 struct SyntaxError {};
 
+// Reads the text as the evaluator sees it, without copying it: upper case, the decimal
+// separator as ".", and a "0" in front when zero is set (a leading "+").
 class Lexer {
  public:
-  explicit Lexer(const std::string& s) : s_(s) {}
+  Lexer(std::string_view s, bool zero) : s_(s), zero_(zero) {}
   Tok Next(long double& num, int& fn) {
-    while (pos_ < s_.size() && IsBlank(s_[pos_])) ++pos_;
-    if (pos_ >= s_.size()) return kEnd;
-    char c = s_[pos_];
+    while (pos_ < size() && IsBlank(At(pos_))) ++pos_;
+    if (pos_ >= size()) return kEnd;
+    char c = At(pos_);
     switch (c) {
       case '+': ++pos_; return kPlus;
       case '-': ++pos_; return kMinus;
@@ -296,20 +308,20 @@ class Lexer {
     if (IsDigit(c) || c == '.') {
       std::string t;
       if (c == '.') {
-        if (pos_ + 1 >= s_.size() || !IsDigit(s_[pos_ + 1])) return kBad;
+        if (pos_ + 1 >= size() || !IsDigit(At(pos_ + 1))) return kBad;
         t = "0";
       }
       bool dot = false;
-      while (pos_ < s_.size() && (IsDigit(s_[pos_]) || (s_[pos_] == '.' && !dot))) {
-        if (s_[pos_] == '.') dot = true;
-        t += s_[pos_++];
+      while (pos_ < size() && (IsDigit(At(pos_)) || (At(pos_) == '.' && !dot))) {
+        if (At(pos_) == '.') dot = true;
+        t += At(pos_++);
       }
-      if (pos_ < s_.size() && s_[pos_] == 'E') {
+      if (pos_ < size() && At(pos_) == 'E') {
         std::size_t p = pos_ + 1;
         std::string ex = "e";
-        if (p < s_.size() && (s_[p] == '+' || s_[p] == '-')) ex += s_[p++];
+        if (p < size() && (At(p) == '+' || At(p) == '-')) ex += At(p++);
         int n = 0;
-        while (p < s_.size() && IsDigit(s_[p]) && n < 4) { ex += s_[p++]; ++n; }
+        while (p < size() && IsDigit(At(p)) && n < 4) { ex += At(p++); ++n; }
         if (n > 0) {
           t += ex;
           pos_ = p;
@@ -325,7 +337,9 @@ class Lexer {
       fn = -1;
       for (int i = 0; i < 11; ++i) {
         std::size_t n = std::strlen(kFnNames[i]);
-        if (s_.compare(pos_, n, kFnNames[i]) == 0) {
+        bool match = pos_ + n <= size();
+        for (std::size_t k = 0; match && k < n; ++k) match = At(pos_ + k) == kFnNames[i][k];
+        if (match) {
           pos_ += n;
           fn = i;
         }
@@ -336,7 +350,17 @@ class Lexer {
   }
 
  private:
-  const std::string& s_;
+  std::size_t size() const { return s_.size() + (zero_ ? 1 : 0); }
+  char At(std::size_t i) const {
+    if (zero_) {
+      if (i == 0) return '0';
+      --i;
+    }
+    char c = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(s_[i])));
+    return c == gSeparator ? '.' : c;
+  }
+  std::string_view s_;
+  bool zero_;
   std::size_t pos_ = 0;
 };
 
@@ -405,8 +429,8 @@ struct Entry {
 
 class Parser {
  public:
-  long double Run(const std::string& text) {
-    Lexer lex(text);
+  long double Run(std::string_view text, bool leadingPlus) {
+    Lexer lex(text, leadingPlus);
     bool wantOperand = true;
     for (;;) {
       long double num = 0;
@@ -536,20 +560,24 @@ void EraseAll(std::string& s, std::string_view what) {
 }  // namespace
 
 ExpressionResult EvaluateExpression(std::string_view text, int decimals, bool removeCurrency) {
-  std::string s = AnsiUpperCase(text);
-  if (!s.empty() && s[0] == '+') s.insert(s.begin(), '0');
-  if (gSeparator != '.')
-    for (char& c : s)
-      if (c == gSeparator) c = '.';
+  // The text is read as it is; only a text holding a currency is copied, without its currency.
+  bool leadingPlus = !text.empty() && text[0] == '+';
+  std::string withoutCurrency;
   if (removeCurrency) {
-    EraseAll(s, AnsiUpperCase(gCurrency));
-    for (const char* sym : {"$", "\xA3", "\xA5", "\xA2", "\x80"}) EraseAll(s, sym);
+    const std::string_view symbols[] = {gCurrency, "$", "\xA3", "\xA5", "\xA2", "\x80"};
+    bool any = false;
+    for (std::string_view sym : symbols) any = any || (!sym.empty() && AnsiFindText(text, sym) != std::string_view::npos);
+    if (any) {
+      withoutCurrency = AnsiUpperCase(text);
+      for (std::string_view sym : symbols) EraseAll(withoutCurrency, AnsiUpperCase(sym));
+      text = withoutCurrency;
+    }
   }
   RoundingGuard guard;
   ExpressionResult r;
   try {
     Parser p;
-    long double v = p.Run(s);
+    long double v = p.Run(text, leadingPlus);
     r.text = decimals < 0 ? FormatGeneral(v) : FormatFixed(v, decimals);
   } catch (const MathError&) {
     r.text = "Error";

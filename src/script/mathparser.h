@@ -43,8 +43,10 @@ std::string FormatGeneral(long double v);
 std::string FormatFixed(long double v, int decimals);
 
 // Operand comparison of If and While; op is one of "=", "<>", "<", ">", "<=", ">=".
-// Returns false for any other operator (the caller checks the operator first).
-bool CompareOperands(std::string_view a, std::string_view b, std::string_view op, bool numericAllowed);
+// Returns false for any other operator (the caller checks the operator first). Texts are
+// compared byte by byte; upperA and upperB compare that side as if it were in upper case.
+bool CompareOperands(std::string_view a, std::string_view b, std::string_view op, bool numericAllowed,
+                     bool upperA = false, bool upperB = false);
 bool IsComparisonOperator(std::string_view op);
 
 }  // namespace ludora

@@ -58,6 +58,8 @@ std::string ScriptErrorMessage(int code, std::string_view text, int number) {
     // Not an error of the original runtime: a run nested too deeply (GoSub recursion) stops
     // with a clear message instead of exhausting the stack.
     case -20: return "Trop de scripts imbriqu\xE9s.";
+    // Nor is a line that ran out of memory (a value grown too large): an error of that line.
+    case -21: return "Pas assez de m\xE9moire !";
     default: return "Erreur de syntaxe !";
   }
 }

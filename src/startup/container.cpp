@@ -24,6 +24,13 @@ namespace {
 // deflate cannot shrink data by more than about 1032:1; a size claim beyond that is a lie.
 constexpr std::int64_t kMaxInflateRatio = 1032;
 constexpr std::size_t kChunk = 1024 * 1024;
+// A directory, made of names, sizes and positions of their own, inflates at most about 60:1 (tens
+// of thousands of empty files under one long folder name; 4:1 to 15:1 as a rule). Deflate's own
+// limit, about 1032:1, is only reached by long runs of the same bytes, as in a directory made to
+// be damaged: a directory said to be larger than 256 times the bytes that the file holds for it
+// (plus a little, for the smallest files) is refused before anything is inflated.
+constexpr std::int64_t kMaxDirectoryRatio = 256;
+constexpr std::int64_t kDirectorySlack = 64 * 1024;
 
 struct ReadError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -59,40 +66,6 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
   }
   return true;
 }
-
-// Little-endian reader over the inflated directory; running past its end throws.
-class DirectoryParser {
- public:
-  explicit DirectoryParser(std::string_view data) : data_(data) {}
-  bool atEnd() const { return pos_ >= data_.size(); }
-  std::uint8_t U8() {
-    Need(1);
-    return static_cast<std::uint8_t>(data_[pos_++]);
-  }
-  std::int32_t I32() {
-    Need(4);
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(data_[pos_ + i]);
-    pos_ += 4;
-    return static_cast<std::int32_t>(v);
-  }
-  std::string ShortString() {
-    Need(2);
-    std::size_t n = static_cast<std::uint8_t>(data_[pos_]) | static_cast<std::uint8_t>(data_[pos_ + 1]) << 8;
-    pos_ += 2;
-    Need(n);
-    std::string s(data_.substr(pos_, n));
-    pos_ += n;
-    return s;
-  }
-
- private:
-  void Need(std::size_t n) {
-    if (data_.size() - pos_ < n) throw ReadError("directory ends inside a record");
-  }
-  std::string_view data_;
-  std::size_t pos_ = 0;
-};
 
 // Inflates a zlib stream that starts at a file position, in chunks.
 class Inflater {
@@ -140,6 +113,61 @@ class Inflater {
   bool done_ = false;
 };
 
+// Little-endian reader over the directory, inflated as its records need it (never more than one
+// record or one chunk ahead, so a size claim alone never decides an allocation); running past
+// the directory's size throws.
+class DirectoryParser {
+ public:
+  DirectoryParser(Inflater& z, std::int64_t size) : z_(z), size_(size) {}
+  bool atEnd() const { return consumed_ >= size_; }
+  std::uint8_t U8() {
+    Need(1);
+    return static_cast<std::uint8_t>(Take(1)[0]);
+  }
+  std::int32_t I32() {
+    Need(4);
+    const char* p = Take(4);
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(p[i]);
+    return static_cast<std::int32_t>(v);
+  }
+  std::string ShortString() {
+    Need(2);
+    const char* p = Take(2);
+    std::size_t n = static_cast<std::uint8_t>(p[0]) | static_cast<std::uint8_t>(p[1]) << 8;
+    Need(n);
+    return std::string(Take(n), n);
+  }
+
+ private:
+  void Need(std::size_t n) {
+    if (static_cast<std::int64_t>(n) > size_ - consumed_) throw ReadError("directory ends inside a record");
+    if (buf_.size() - pos_ >= n) return;
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    char chunk[16384];
+    while (buf_.size() < n) {
+      std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(size_ - inflated_, sizeof chunk));
+      std::size_t got = z_.Read(chunk, want);
+      if (got == 0) throw ReadError("directory shorter than its size");
+      buf_.append(chunk, got);
+      inflated_ += static_cast<std::int64_t>(got);
+    }
+  }
+  const char* Take(std::size_t n) {
+    const char* p = buf_.data() + pos_;
+    pos_ += n;
+    consumed_ += static_cast<std::int64_t>(n);
+    return p;
+  }
+  Inflater& z_;
+  std::int64_t size_;
+  std::int64_t inflated_ = 0;
+  std::int64_t consumed_ = 0;
+  std::string buf_;
+  std::size_t pos_ = 0;
+};
+
 class StoredReader : public EntryReader {
  public:
   StoredReader(int fd, std::int64_t pos, std::int64_t size) : fd_(fd), pos_(pos), left_(size), total_(size) {}
@@ -175,6 +203,10 @@ class InflatingReader : public EntryReader {
   Inflater z_;
   std::int64_t left_, total_;
 };
+
+bool IsOwnFileOfSize(const struct stat& st, std::int64_t size) {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size == size;
+}
 
 bool IsEmbeddedName(std::string_view name) { return AnsiStartsText(kEmbeddedPrefix, name); }
 
@@ -248,20 +280,11 @@ int Container::OpenContainer(const std::string& fileName, bool replacing) {
     std::int64_t p = ReadI32At(fd_, fileSize_ - d - 4);
     std::int64_t l = ReadI32At(fd_, p + 213);
     std::int64_t start = p + 217;
-    if (l < 0 || start > fileSize_ || l > (fileSize_ - start) * kMaxInflateRatio + 64)
-      throw ReadError("bad directory size");
-    std::string dir;
-    dir.reserve(static_cast<std::size_t>(std::min<std::int64_t>(l, 1 << 20)));
-    Inflater z(fd_, start, fileSize_ - start);
-    char buf[16384];
-    while (static_cast<std::int64_t>(dir.size()) < l) {
-      std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(l - static_cast<std::int64_t>(dir.size()), sizeof buf));
-      std::size_t got = z.Read(buf, want);
-      if (got == 0) throw ReadError("directory shorter than its size");
-      dir.append(buf, got);
-    }
-
-    DirectoryParser in(dir);
+    // What the file holds for the directory bounds both its size and its number of entries.
+    std::int64_t held = fileSize_ - start;
+    if (l < 0 || held < 0 || l > held * kMaxDirectoryRatio + kDirectorySlack) throw ReadError("bad directory size");
+    Inflater z(fd_, start, held);
+    DirectoryParser in(z, l);
     header_.stamp = in.I32();
     header_.runKind = in.U8();
     if (header_.runKind == 3) {
@@ -298,6 +321,10 @@ int Container::OpenContainer(const std::string& fileName, bool replacing) {
       if (header_.pubMode == 1) header_.previewName = in.ShortString();
     }
     while (!in.atEnd()) {
+      // An entry's record costs at least a byte of the compressed directory (2.5 at the very
+      // least in practice): a directory that lists more entries is damaged, and is refused as
+      // soon as the count is passed.
+      if (static_cast<std::int64_t>(entries_.size()) >= held) throw ReadError("more entries than the file can hold");
       ContainerEntry e;
       e.name = in.ShortString();
       e.kind = in.U8();
@@ -425,15 +452,20 @@ Container::Extraction Container::ExtractEntry(ContainerEntry& entry, bool unique
   }
   std::string target = JoinPath(folder, ToNativePath(ExtractFileName(entry.name)));
   x.path = FromNativePath(target);
-  if (FileExistsNative(target)) {
+  // A file already there is used as it is only when it is a plain file of the player's user with
+  // the entry's size: in a folder that others can write to (a shared publication folder), a file
+  // put there under an entry's name, or a link, is replaced by the entry.
+  struct stat st;
+  bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && IsOwnFileOfSize(st, entry.size())) {
     x.result = kExtractAlreadyThere;
     return x;
   }
-  // Written beside under a temporary name and then given its name, only while nothing has that
-  // name (a file, a folder, a link): a link is never written through, an existing file never
-  // truncated, and a file cut short by a kill is never taken for a good one "already there".
-  // Linux has no hidden attribute (kExtractHidden): a leading "." would change the name the
-  // scripts know, so the files stay visible.
+  // Written beside under a temporary name and then given its name: a link is replaced, never
+  // written through, a file is never truncated, and a file cut short by a kill is never taken
+  // for a good one. A name that was free is only taken while nothing has it (a file, a folder, a
+  // link). Linux has no hidden attribute (kExtractHidden): a leading "." would change the name
+  // the scripts know, so the files stay visible.
   ReplacingWriter w;
   if (w.Open(target) != 0) return x;
   try {
@@ -443,8 +475,8 @@ Container::Extraction Container::ExtractEntry(ContainerEntry& entry, bool unique
     x.result = kExtractException;
     return x;
   }
-  int err = w.Commit(std::nullopt, true);
-  if (err == EEXIST && FileExistsNative(target)) {
+  int err = w.Commit(std::nullopt, !exists);
+  if (err == EEXIST && ::lstat(target.c_str(), &st) == 0 && IsOwnFileOfSize(st, entry.size())) {
     x.result = kExtractAlreadyThere;  // another copy of the player extracted it meanwhile
     return x;
   }

@@ -1,9 +1,11 @@
 #include "common/test_util.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -98,6 +100,42 @@ int KillDuringWrites(int rounds, const std::function<void()>& prepare, const std
     check(round);
   }
   return interrupted;
+}
+
+int RunInBoundedChild(const std::function<int()>& body, std::size_t extraAddressSpace, unsigned seconds) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (extraAddressSpace) return -1;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  if (extraAddressSpace) return -1;
+#endif
+#endif
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::alarm(seconds);
+    if (extraAddressSpace) {
+      // The first field of statm: the pages mapped now.
+      unsigned long pages = 0;
+      if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+      }
+      rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + extraAddressSpace;
+      struct rlimit rl = {limit, limit};
+      if (::setrlimit(RLIMIT_AS, &rl) != 0) ::_exit(120);
+    }
+    int code = 121;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
 }
 
 bool StartNullSink() {

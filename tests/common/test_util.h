@@ -32,6 +32,13 @@ int RunCommand(const std::string& command, std::string* out = nullptr);
 int KillDuringWrites(int rounds, const std::function<void()>& prepare, const std::function<void()>& write,
                      const std::function<void(int round)>& check);
 
+// Runs body() in a child process and returns its wait status. The child may map at most
+// extraAddressSpace bytes more than this process maps now (0: no limit), so that running out of
+// memory is quick and never takes the machine's memory, and it is killed (SIGALRM) after
+// seconds. With the address sanitizer, whose shadow memory needs a huge address space, the
+// limit cannot be set: then nothing runs and the result is -1.
+int RunInBoundedChild(const std::function<int()>& body, std::size_t extraAddressSpace, unsigned seconds);
+
 // A PulseAudio server with a null sink in a private runtime folder, for this process (call it
 // before Qt looks for audio devices); stopped at exit. False when there is none.
 bool StartNullSink();

@@ -28,7 +28,7 @@ namespace {
 
 // Files of a case that belong to the runner, not to the publication.
 constexpr const char* kRunnerFiles[] = {"expected.txt", "expected.png", "input.txt", "args", "answers", "known_failure",
-                                        "built_files"};
+                                        "built_files", "memory_limit"};
 constexpr int kDefaultTimeout = 60;
 // Largest difference of one colour channel between the expected and the rendered picture.
 constexpr int kChannelTolerance = 2;
@@ -181,6 +181,11 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
   run.outFile = tmp.file("stdout");
   run.errFile = tmp.file("stderr");
   run.timeoutSeconds = c.timeout;
+  if (c.Has("memory_limit")) {
+    unsigned long long megabytes = std::strtoull(c.Read("memory_limit").c_str(), nullptr, 10);
+    if (megabytes == 0) return "memory_limit holds no number of megabytes\n";
+    run.addressSpace = megabytes << 20;
+  }
   tool::ProcessResult result = tool::RunProcess(run);
 
   std::string written = test::ReadFileBytes(run.errFile);
@@ -217,7 +222,9 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
     Lines trace = TextLines(test::ReadFileBytes(tmp.file("trace")));
     if (!trace.empty()) {
       report += "end of the trace:\n";
-      for (std::size_t i = trace.size() > 30 ? trace.size() - 30 : 0; i < trace.size(); ++i) report += "  " + trace[i] + "\n";
+      // Lines cut at 300 bytes: a variable may hold megabytes.
+      for (std::size_t i = trace.size() > 30 ? trace.size() - 30 : 0; i < trace.size(); ++i)
+        report += "  " + (trace[i].size() > 300 ? trace[i].substr(0, 300) + "..." : trace[i]) + "\n";
     }
   }
   return report;

@@ -1,6 +1,9 @@
 // File and folder commands through the engine, on real files in a temporary publication folder.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +124,131 @@ TEST_F(DataTest, AWriterKilledMidWriteLeavesTheOldOrTheNewFileWhole) {
         });
     EXPECT_GT(killed, 0);
   }
+}
+
+TEST_F(DataTest, AnAppendKilledMidWriteIsTakenBackWhenTheFileIsNextOpened) {
+  std::string big(8 << 20, 'x');
+  for (std::size_t i = 4096; i < big.size(); i += 4096) big[i] = ';';
+  Set("big", big);
+  const char* append = "FileWrite \"f.txt\" \"APPEND\" \"[big]\"";
+  // What opens the file next, and what it adds to it.
+  const struct {
+    const char* line;
+    const char* adds;
+  } next[] = {
+      {"FileLen \"f.txt\" \"n\"", ""},
+      {"FileRead \"f.txt\" \"2\" \"r\"", ""},
+      {"FileWrite \"f.txt\" \"APPEND\" \"more\"", "\r\nmore"},
+  };
+  // Right after the kill the file holds its old contents and at most a part of the line; once
+  // opened again, the old contents or the old ones and the whole line.
+  auto check = [&](const std::string& old, int round) {
+    const std::string whole = old + "\r\n" + big;
+    std::string now = Read("f.txt");
+    EXPECT_TRUE(now.size() >= old.size() && whole.compare(0, now.size(), now) == 0)
+        << "round " << round << ": " << now.size() << " bytes";
+    ClearLineReadCache();
+    const auto& n = next[round % 3];
+    Run({n.line});
+    EXPECT_EQ(LastError(), "") << n.line;
+    now = Read("f.txt");
+    EXPECT_TRUE(now == old + n.adds || now == whole + n.adds)
+        << "round " << round << ", " << n.line << ": " << now.size() << " bytes";
+    EXPECT_FALSE(std::filesystem::exists(file(".f.txt.ludora-append"))) << "round " << round;
+  };
+
+  // Stopped halfway for certain: a file size limit ends the player (SIGXFSZ) in the middle of
+  // the line, which its journal, smaller than the limit, holds whole.
+  std::string old;
+  for (int i = 0; old.size() < (10u << 20); ++i) old += "ligne " + std::to_string(i) + "\r\n";
+  old.resize(old.size() - 2);
+  const rlim_t limit = old.size() + (4 << 20);
+  for (int round = 0; round < 3; ++round) {
+    Write("f.txt", old);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::alarm(30);
+      struct rlimit rl = {limit, limit};
+      if (::setrlimit(RLIMIT_FSIZE, &rl) == 0) Run({append});
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_EQ(std::filesystem::file_size(file("f.txt")), limit);
+    check(old, round);
+  }
+
+  // Killed at moments spread over the whole command.
+  old = "old\r\ntext";
+  int killed = KillDuringWrites(
+      9, [&] { Write("f.txt", old); }, [&] { Run({append}); }, [&](int round) { check(old, round); });
+  EXPECT_GT(killed, 0);
+}
+
+TEST_F(DataTest, AJournalLeftBehindIsActedOnOnlyWhenItIsTheUsersAndTheFileHoldsAPartOfItsLine) {
+  const std::string old = "a\r\nb";
+  const std::string line = "\r\nthe line of the append";
+  const std::string journal = file(".f.txt.ludora-append");
+  enum Journal { Whole, CutShort, OtherFile, OtherUser, Link };
+  const struct {
+    const char* what;
+    std::string file;  // after the kill
+    Journal journal;
+    std::string after;  // once read
+  } cases[] = {
+      {"a part of the line", old + line.substr(0, 9), Whole, old},
+      {"the whole line", old + line, Whole, old + line},
+      {"nothing of it", old, Whole, old},
+      {"another line after the old contents", old + "\r\nanother", Whole, old + "\r\nanother"},
+      {"a journal cut short", old + line.substr(0, 9), CutShort, old + line.substr(0, 9)},
+      {"the journal of another file", old + line.substr(0, 9), OtherFile, old + line.substr(0, 9)},
+      {"another user's journal", old + line.substr(0, 9), OtherUser, old + line.substr(0, 9)},
+      {"a link as journal", old + line.substr(0, 9), Link, old + line.substr(0, 9)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(journal);
+    Write("f.txt", c.file);
+    struct stat st;
+    ASSERT_EQ(::stat(file("f.txt").c_str(), &st), 0);
+    std::string text = "ludora-append " + std::to_string(st.st_dev) + " " +
+                       std::to_string(st.st_ino + (c.journal == OtherFile ? 1 : 0)) + " " + std::to_string(old.size()) +
+                       " " + std::to_string(line.size()) + "\n" + line;
+    if (c.journal == CutShort) text.resize(text.size() - 3);
+    if (c.journal == Link) {
+      Write("elsewhere", text);
+      ASSERT_EQ(::symlink(file("elsewhere").c_str(), journal.c_str()), 0);
+    } else {
+      Write(".f.txt.ludora-append", text);
+    }
+    if (c.journal == OtherUser && ::chown(journal.c_str(), ::geteuid() + 4242, ::getegid()) != 0)
+      GTEST_SKIP() << "cannot give a file to another user";
+    ClearLineReadCache();
+    Run({"FileRead \"f.txt\" \"ALL\" \"r\""});
+    EXPECT_EQ(Read("f.txt"), c.after);
+    EXPECT_EQ(Get("r"), c.after);
+    // A journal that is not the user's own stays where it is.
+    bool mine = c.journal != OtherUser && c.journal != Link;
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(journal)), !mine);
+  }
+  // A file held by another player is read as it is, and its journal left for later.
+  std::filesystem::remove(journal);
+  Write("f.txt", old + line.substr(0, 9));
+  struct stat st;
+  ASSERT_EQ(::stat(file("f.txt").c_str(), &st), 0);
+  Write(".f.txt.ludora-append", "ludora-append " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
+                                    std::to_string(old.size()) + " " + std::to_string(line.size()) + "\n" + line);
+  {
+    HeldLock lock(file("f.txt"));
+    Run({"FileLen \"f.txt\" \"n\""});
+    EXPECT_EQ(Get("n"), "3");
+    EXPECT_TRUE(std::filesystem::exists(journal));
+  }
+  Run({"FileLen \"f.txt\" \"n\""});
+  EXPECT_EQ(Get("n"), "2");
+  EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
 TEST_F(DataTest, BusyFilesAreTriedElevenTimesAndLeftIntact) {

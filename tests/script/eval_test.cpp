@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "common/test_util.h"
 #include "fake_host.h"
@@ -114,6 +115,28 @@ TEST_F(EvalTest, ErrorsStopTheRunWithTheirMessage) {
   RunLines({"Frob"});
   ASSERT_EQ(host.errorBoxes.size(), 1u);
   EXPECT_EQ(host.errorBoxes[0], Err("FROB", -4));
+}
+
+TEST_F(EvalTest, ALineThatRunsOutOfMemoryEndsTheRunAndThePlayerGoesOn) {
+  engine.SetShowErrors(false);
+  // A value doubled again and again, with 256 MB to spare: the doubling fails at some size.
+  int status = test::RunInBoundedChild(
+      [&] {
+        Set("x", "ab");
+        int code = RunLines({"Loop \"1\" \"64\" \"i\"", "SetVar \"x\" \"[x][x]\"", "EndLoop", "SetVar \"after\" \"ran\""});
+        if (code != kErrOutOfMemory) return 1;
+        if (LastError() != "SETVAR\r\rPas assez de m\xE9moire !") return 2;
+        if (Get("after") != "") return 3;
+        // The variable keeps its last value, and scripts run on.
+        std::size_t size = engine.vars().GetVariableValue("x").size();
+        if (size < (1u << 20) || (size & (size - 1)) != 0) return 4;
+        if (RunLines({"SetVar \"after\" \"ran\""}) != 0 || Get("after") != "ran") return 5;
+        return 0;
+      },
+      256u << 20, 60);
+  if (status == -1) GTEST_SKIP() << "no address space limit under the address sanitizer";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(EvalTest, SubroutinesAndNestedRuns) {

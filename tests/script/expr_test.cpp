@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+
+#include "common/test_util.h"
 #include "script/mathparser.h"
 
 using namespace ludora;
@@ -48,8 +52,37 @@ TEST(Expression, ValuesPrecedenceAndErrors) {
     EXPECT_EQ(r.text, c.result) << c.expr;
     EXPECT_EQ(r.syntaxError, c.syntax) << c.expr;
   }
-  // Currency symbols are removed when asked.
-  EXPECT_EQ(EvaluateExpression("$5+\x80" "1", -1, true).text, "6");
+  // Currency symbols are removed when asked, after the "0" that goes before a leading "+".
+  const struct {
+    const char* expr;
+    const char* result;
+  } currencies[] = {
+      {"$5+\x80" "1", "6"}, {"+$5", "5"}, {"$+5", "Error"}, {"1$2", "12"}, {"sqrt(1\xA3" "6)", "4"},
+  };
+  for (const auto& c : currencies) EXPECT_EQ(EvaluateExpression(c.expr, -1, true).text, c.result) << c.expr;
+}
+
+TEST(Expression, LongTextsAreReadWithoutCopies) {
+  SeparatorGuard g('.');
+  // 40 MB of text where only 24 MB more can be had: a copy of it would run out of memory.
+  int status = test::RunInBoundedChild(
+      [] {
+        std::string text(40 << 20, 'a');
+        if (!EvaluateExpression(text, -1, true).syntaxError) return 1;
+        long double v;
+        if (TextToFloat(text, v)) return 2;
+        std::string_view view(text);
+        if (!CompareOperands(view, view, "=", true, true, true)) return 3;
+        // Upper case against the text as it is.
+        if (CompareOperands(view, view, "=", true, true, false)) return 4;
+        std::fill(text.begin(), text.end() - 1, '7');
+        if (TextToFloat(text, v)) return 5;
+        return 0;
+      },
+      64u << 20, 30);
+  if (status == -1) GTEST_SKIP() << "no address space limit under the address sanitizer";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Expression, ParserStackIsLimited) {
@@ -89,4 +122,12 @@ TEST(Expression, CompareOperands) {
   EXPECT_TRUE(CompareOperands("a", "b", "<>", true));
   EXPECT_TRUE(CompareOperands("3", "3", ">=", true));
   EXPECT_FALSE(CompareOperands("3", "3", "=>", true));
+  // Sides compared as if in upper case.
+  EXPECT_TRUE(CompareOperands("abc", "ABC", "=", true, true, false));
+  EXPECT_FALSE(CompareOperands("abc", "ABC", "=", true, false, true));
+  EXPECT_TRUE(CompareOperands("\xE9t\xE9", "\xC9T\xC9", "=", true, true, true));
+  EXPECT_TRUE(CompareOperands("a", "B", "<", true, true, true));
+  EXPECT_FALSE(CompareOperands("a", "B", "<", true));
+  EXPECT_TRUE(CompareOperands("ab", "A", ">", true, true, true));
+  EXPECT_TRUE(CompareOperands("1e3", "1000", "=", true, true, true));
 }

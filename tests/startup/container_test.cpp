@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -55,14 +56,16 @@ struct HandMade {
     }
     file += bytes;
   }
-  std::string Finish(const std::string& tail = "") {
+  std::string Finish(const std::string& tail = "") { return FinishWith(static_cast<std::int32_t>(dir.size()), Z(dir)) + tail; }
+  // The file with a directory of the given size and compressed stream, made by hand.
+  std::string FinishWith(std::int32_t size, const std::string& stream) {
     std::string out = file;
     std::int32_t lengthPos = static_cast<std::int32_t>(out.size());
-    I32(static_cast<std::int32_t>(dir.size()), out);
-    out += Z(dir);
+    I32(size, out);
+    out += stream;
     I32(lengthPos - 213, out);
     out += "#n%B&e)";
-    return out + tail;
+    return out;
   }
 };
 
@@ -75,6 +78,33 @@ HandMade PublishedHeader() {
   h.dir += std::string("\0\0\0\0", 4);
   h.Str("");
   return h;
+}
+
+// A zlib stream of mib MiB of zeros, made quickly: each compressed MiB is flushed whole, so
+// that all but the first (which carries the stream's header) are the same bytes.
+std::string ZerosStream(int mib) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_RLE);
+  std::string zeros(1 << 20, '\0');
+  auto compressed = [&] {
+    std::string out(compressBound(zeros.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FULL_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    return out;
+  };
+  std::string stream = compressed();
+  std::string mibs = compressed();
+  deflateEnd(&z);
+  for (int i = 1; i < mib; ++i) stream += mibs;
+  // An empty last block, then the Adler-32 of the zeros (a = 1, b = the count), high byte first.
+  stream += std::string("\x03\x00", 2);
+  std::uint32_t adler = static_cast<std::uint32_t>((static_cast<std::uint64_t>(mib) << 20) % 65521) << 16 | 1;
+  for (int shift = 24; shift >= 0; shift -= 8) stream += static_cast<char>(adler >> shift);
+  return stream;
 }
 
 std::string SampleFile(TempDir& tmp, const std::string& tail = "") {
@@ -222,6 +252,52 @@ TEST(Container, DamagedFilesFailWithCode100) {
   EXPECT_EQ(c.OpenContainer(tmp.path()), kContainerReadError);  // a folder
 }
 
+TEST(Container, DirectoryBoundedByWhatTheFileHolds) {
+  TempDir tmp;
+  // 2^30 bytes of zeros (headers and records of empty names) in a file of about 1 MB.
+  std::string zeros = ZerosStream(1024);
+  ASSERT_LT(zeros.size(), 1100000u);
+  HandMade bomb = PublishedHeader();
+  // 4000 empty records: 60,000 bytes, a size allowed, but compressed to about a hundred bytes.
+  HandMade crowded = PublishedHeader();
+  crowded.dir += std::string(4000 * 15, '\0');
+  // As dense as the directories of real publications get: 20,000 empty files under one long folder.
+  HandMade dense = PublishedHeader();
+  const std::string folder = "C:\\Documents and Settings\\Auteur\\Mes documents\\Mes publications\\"
+                             "Encyclop\xE9" "die des animaux\\Version finale\\Images et sons\\";
+  for (int i = 0; i < 20000; ++i) dense.Entry(folder + "image" + std::to_string(i) + ".bmp", 0, "", false);
+  const struct {
+    const char* what;
+    std::string bytes;
+    int code;
+    std::size_t addressSpace;  // what the child may map beyond what it maps now
+  } cases[] = {
+      {"2^30 bytes of zeros", bomb.FinishWith(1 << 30, zeros), kContainerReadError, 256u << 20},
+      {"more entries than compressed bytes", crowded.Finish(), kContainerReadError, 0},
+      {"20,000 empty files", dense.Finish(), kContainerOk, 0},
+  };
+  bool skipped = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(tmp.file("p"), c.bytes);
+    // Refused at once: within a small address space, never with "not enough memory".
+    int status = test::RunInBoundedChild(
+        [&] {
+          Container container;
+          int code = container.OpenContainer(tmp.file("p"));
+          return code == kContainerOk && container.entries().size() != 20000 ? 99 : code;
+        },
+        c.addressSpace, 20);
+    if (status == -1) {
+      skipped = true;
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+  }
+  if (skipped) GTEST_SKIP() << "the file of zeros needs an address space limit, which the address sanitizer cannot have";
+}
+
 TEST(Container, DamagedEntriesFailWithoutLeavingFiles) {
   HandMade h = PublishedHeader();
   std::string z = HandMade::Z(std::string(5000, 'q'));
@@ -267,7 +343,7 @@ TEST(Container, ExtractionNamingAndDeletionAtTheEnd) {
   TempDir tmp;
   std::string pub = SampleFile(tmp);
   std::filesystem::create_directory(tmp.file("x"));
-  WriteFileBytes(tmp.file("x/snd.wav"), "already here");
+  WriteFileBytes(tmp.file("x/snd.wav"), "RIFF-before");  // the user's own, of the entry's size
   Container c;
   ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
   c.SetExtractionFolder(tmp.file("x"));
@@ -281,7 +357,7 @@ TEST(Container, ExtractionNamingAndDeletionAtTheEnd) {
 
   auto there = c.ExtractEntry(*c.FindEntry("C:\\Author\\snd.wav"), false);
   EXPECT_EQ(there.result, kExtractAlreadyThere);
-  EXPECT_EQ(ReadFileBytes(tmp.file("x/snd.wav")), "already here");
+  EXPECT_EQ(ReadFileBytes(tmp.file("x/snd.wav")), "RIFF-before");
   EXPECT_FALSE(c.FindEntry("C:\\Author\\snd.wav")->extracted);
 
   auto unique = c.ExtractEntry(*c.FindEntry("C:\\Author\\dup.txt"), true);
@@ -295,7 +371,7 @@ TEST(Container, ExtractionNamingAndDeletionAtTheEnd) {
   EXPECT_FALSE(FileExistsNative(unique.path));
   c.CloseContainer(true);
   EXPECT_FALSE(FileExistsNative(own.path));
-  EXPECT_EQ(ReadFileBytes(tmp.file("x/snd.wav")), "already here");
+  EXPECT_EQ(ReadFileBytes(tmp.file("x/snd.wav")), "RIFF-before");
 
   // Without the delete bit the files stay.
   ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
@@ -356,6 +432,47 @@ TEST(Container, NothingPutInTheSharedTemporaryFolderBeforehandIsUsedOrWrittenThr
   ::unsetenv("TMPDIR");
 }
 
+TEST(Container, AFileAlreadyInASharedFolderIsUsedOnlyWhenItIsTheUsersOwnOfTheEntrysSize) {
+  TempDir tmp;
+  std::string pub = SampleFile(tmp);
+  std::filesystem::create_directory(tmp.file("shared"));
+  WriteFileBytes(tmp.file("victim"), "the user's own file");
+  const uid_t other = ::geteuid() + 4242;
+  const struct {
+    const char* entry;
+    const char* name;       // in the folder
+    const char* planted;    // its contents; nullptr: a link to the victim
+    bool otherUser;         // given to another user
+    int result;
+    const char* after;
+  } cases[] = {
+      {"C:\\Author\\pics\\Cat.bmp", "Cat.bmp", "BM-own-picture", false, kExtractAlreadyThere, "BM-own-picture"},
+      {"C:\\Author\\snd.wav", "snd.wav", "RIFF", false, kExtractDone, "RIFF-stored"},
+      {"C:\\Author\\dup.txt", "dup.txt", "theirs", true, kExtractDone, "second"},
+      {"zero.txt", "zero.txt", nullptr, false, kExtractDone, ""},
+  };
+  Container c;
+  ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
+  c.SetExtractionFolder(tmp.file("shared"));
+  c.SetExtractOptions(kExtractPubFolder);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string path = tmp.file(std::string("shared/") + k.name);
+    if (k.planted) WriteFileBytes(path, k.planted);
+    else ASSERT_EQ(::symlink(tmp.file("victim").c_str(), path.c_str()), 0);
+    if (k.otherUser && ::chown(path.c_str(), other, other) != 0) GTEST_SKIP() << "cannot give a file to another user";
+    auto x = c.ExtractEntry(*c.FindEntry(k.entry), false);
+    EXPECT_EQ(x.result, k.result);
+    EXPECT_EQ(c.FindEntry(k.entry)->extracted, k.result == kExtractDone);
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(ReadFileBytes(path), k.after);
+  }
+  EXPECT_EQ(ReadFileBytes(tmp.file("victim")), "the user's own file");
+}
+
 TEST(Container, ExtractionNeverWritesThroughALinkNorKeepsAFileCutShort) {
   TempDir tmp;
   std::string pub = SampleFile(tmp);
@@ -364,9 +481,16 @@ TEST(Container, ExtractionNeverWritesThroughALinkNorKeepsAFileCutShort) {
   Container c;
   ASSERT_EQ(c.OpenContainer(pub), kContainerOk);
   c.SetExtractionFolder(tmp.file("x"));
-  // A link pointing nowhere: not followed, not replaced; the extraction fails.
-  EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\pics\\Cat.bmp"), false).result, kExtractFailed);
+  // A link pointing nowhere: not followed but replaced.
+  EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\pics\\Cat.bmp"), false).result, kExtractDone);
   EXPECT_FALSE(std::filesystem::exists(tmp.file("elsewhere")));
+  EXPECT_FALSE(std::filesystem::is_symlink(tmp.file("x/Cat.bmp")));
+  EXPECT_EQ(ReadFileBytes(tmp.file("x/Cat.bmp")), "BM-cat-picture");
+  // A folder of the entry's name stays, and the extraction fails.
+  std::filesystem::create_directory(tmp.file("x/dup.txt"));
+  EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\dup.txt"), false).result, kExtractFailed);
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.file("x/dup.txt")));
+  std::filesystem::remove(tmp.file("x/dup.txt"));
   // No folder at all: nothing is written (never into the current folder).
   c.SetExtractionFolder("");
   EXPECT_EQ(c.ExtractEntry(*c.FindEntry("C:\\Author\\snd.wav"), false).result, kExtractFailed);

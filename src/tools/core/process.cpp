@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +51,10 @@ std::vector<std::string> BuildEnvironment(const ProcessRun& run) {
   redirect(run.outFile, STDOUT_FILENO);
   redirect(run.errFile, STDERR_FILENO);
   if (!run.workDir.empty() && ::chdir(run.workDir.c_str()) != 0) fail();
+  if (run.addressSpace) {
+    struct rlimit limit = {static_cast<rlim_t>(run.addressSpace), static_cast<rlim_t>(run.addressSpace)};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) fail();
+  }
   ::execve(argv[0], argv, envp);
   fail();
   ::_exit(127);

@@ -16,6 +16,8 @@ struct ProcessRun {
   std::string outFile;    // standard output to this file; empty: the caller's
   std::string errFile;    // standard error to this file; empty: the caller's
   int timeoutSeconds = 0;  // 0: none; else the program (and what it started) is killed then
+  // The address space the program may map (RLIMIT_AS), in bytes; 0: no limit.
+  unsigned long long addressSpace = 0;
 };
 
 struct ProcessResult {
