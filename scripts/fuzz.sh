@@ -51,7 +51,7 @@ for t in "${TARGETS[@]}"; do
     failed+=("$t")
   else
     units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$BUILD_DIR/$t.log")
-    cov=$(grep -oE 'DONE +cov: [0-9]+ ft: [0-9]+' "$BUILD_DIR/$t.log" | tail -n 1 | sed -E 's/DONE +//')
+    cov=$( (grep -oE 'DONE +cov: [0-9]+ ft: [0-9]+' "$BUILD_DIR/$t.log" || true) | tail -n 1 | sed -E 's/DONE +//')
     added=$(sed -n 's/^stat::new_units_added: *//p' "$BUILD_DIR/$t.log")
     if [ -z "$units" ] || [ "$units" -eq 0 ]; then
       tail -n 20 "$BUILD_DIR/$t.log" >&2
