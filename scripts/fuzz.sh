@@ -3,13 +3,15 @@
 # in build-fuzz/) and runs each for SECONDS (default 180) on its seed corpus.
 #
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]     e.g. bash scripts/fuzz.sh 600 publication_fuzz
+#   bash scripts/fuzz.sh 3600                      a long run: an hour for every target
 #
 # Targets are the names of tests/fuzz/*_fuzz.cpp (all of them by default). The seeds in
 # tests/fuzz/corpus/TARGET/ are only read; what a run finds goes to build-fuzz/corpus/TARGET/ and
 # is reused by the next run. An input that crashes a target is kept as
 # build-fuzz/artifacts/TARGET-crash-...; the script then ends with status 1 after running the
-# others. CI runs every target for a few seconds, so that one that no longer builds or that
-# crashes at once is noticed.
+# others, as it does when a target ran no input at all. Each target's line gives the inputs it
+# ran and the coverage it reached (edges "cov", features "ft"). CI runs every target for a few
+# seconds, so that one that no longer builds, no longer runs or crashes at once is noticed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-180}
@@ -48,7 +50,16 @@ for t in "${TARGETS[@]}"; do
     tail -n 40 "$BUILD_DIR/$t.log" >&2
     failed+=("$t")
   else
-    grep -E '^(stat::number_of_executed_units|stat::new_units_added)' "$BUILD_DIR/$t.log" || true
+    units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$BUILD_DIR/$t.log")
+    cov=$( (grep -oE 'DONE +cov: [0-9]+ ft: [0-9]+' "$BUILD_DIR/$t.log" || true) | tail -n 1 | sed -E 's/DONE +//')
+    added=$(sed -n 's/^stat::new_units_added: *//p' "$BUILD_DIR/$t.log")
+    if [ -z "$units" ] || [ "$units" -eq 0 ]; then
+      tail -n 20 "$BUILD_DIR/$t.log" >&2
+      echo "fuzz.sh: $t ran no input" >&2
+      failed+=("$t")
+    else
+      echo "   $units inputs, ${cov:-cov: ?}, ${added:-0} new"
+    fi
   fi
 done
 if [ ${#failed[@]} -gt 0 ]; then

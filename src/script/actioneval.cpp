@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -116,7 +117,11 @@ ScriptEngine::ScriptEngine(ScriptHost& host) : host_(host), vars_(*this) {
   RegisterVariableCommands(commands_);
   RegisterDataCommands(commands_);
   RegisterFunctionCommands(commands_);
-  if (const char* path = std::getenv("LUDORA_TRACE"); path && *path) debugger_ = OpenTraceFile(path);
+  if (const char* path = std::getenv("LUDORA_TRACE"); path && *path) {
+    std::string error;
+    debugger_ = OpenTraceFile(path, [this](std::string_view name, std::string& value) { return vars_.Lookup(name, value); }, &error);
+    if (!debugger_) std::fprintf(stderr, "LUDORA_TRACE: %s\n", error.c_str());
+  }
   lastPump_ = std::chrono::steady_clock::now();
 }
 

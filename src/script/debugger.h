@@ -2,6 +2,7 @@
 // All calls happen on the interface thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,8 +43,16 @@ class ScriptDebugger {
                           int breakpoint, int lineNumber, int eventKind) { return 0; }
 };
 
+// The value of a variable (name without brackets); false when it has none.
+using VariableLookup = std::function<bool(std::string_view name, std::string& value)>;
+
 // The trace file: one line per run start, executed or skipped line, variable change and error.
-// Returns nullptr when the file cannot be opened.
-std::unique_ptr<ScriptDebugger> OpenTraceFile(const std::string& path);
+// The passwords never appear in it: the current values of [HTTPUserPassword] and
+// [MailUserPassword] (read through lookup before each line) are masked wherever they stand, and
+// so is the password of a URL (scheme://user:password@host). The file is created with mode 0600;
+// an existing file open to others is closed to them, one of another user is refused. Returns
+// nullptr, and why in *error, when the file cannot be opened.
+std::unique_ptr<ScriptDebugger> OpenTraceFile(const std::string& path, VariableLookup lookup,
+                                              std::string* error = nullptr);
 
 }  // namespace ludora

@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <cstdlib>
+#include <optional>
 
 #include "app/dialogs.h"
 #include "app/form_fixture.h"
@@ -18,6 +21,7 @@
 #include "common/qt_app.h"
 #include "common/test_util.h"
 #include "pages/source_form.h"
+#include "platform/qt/smtp_client.h"
 #include "startup/container_writer.h"
 
 using namespace ludora;
@@ -220,12 +224,33 @@ class Mail : public Internet {
     f.vars().SetVariable("[MailPort]", std::to_string(port));
   }
   std::string Saved(const char* name) { return test::ReadFileBytes(mailDir_->file(name)); }
+  // A certificate for these IP addresses, trusted until the test ends; returns the arguments of
+  // the server's --tls.
+  QStringList TrustedCertificate(const QStringList& addresses) {
+    std::string cert = keys_.file("cert.pem"), key = keys_.file("key.pem");
+    std::string names;
+    for (const QString& a : addresses) names += (names.empty() ? "IP:" : ",IP:") + a.toStdString();
+    EXPECT_EQ(test::RunCommand("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=" + addresses[0].toStdString() +
+                               " -addext subjectAltName=" + names + " -keyout " + key + " -out " + cert + " 2>/dev/null"),
+              0);
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    if (!savedSsl_) savedSsl_ = conf;
+    conf.addCaCertificates(QSslCertificate::fromPath(QString::fromStdString(cert)));
+    QSslConfiguration::setDefaultConfiguration(conf);
+    return {"--tls", QString::fromStdString(cert), QString::fromStdString(key)};
+  }
+  void TearDown() override {
+    if (savedSsl_) QSslConfiguration::setDefaultConfiguration(*savedSsl_);
+    Internet::TearDown();
+  }
   std::string Parsed(const char* mail) {
     std::string out;
     test::RunCommand(kPython + " " + NetScript("mail_parse.py") + " " + mailDir_->file(mail), &out);
     return out;
   }
   std::unique_ptr<test::TempDir> mailDir_;
+  test::TempDir keys_;
+  std::optional<QSslConfiguration> savedSsl_;
 };
 
 TEST_F(Mail, PlainMailAsTheServerAndPythonReadIt) {
@@ -248,16 +273,7 @@ TEST_F(Mail, PlainMailAsTheServerAndPythonReadIt) {
 }
 
 TEST_F(Mail, HtmlWithAttachmentsOverStartTlsWithLogin) {
-  test::TempDir keys;
-  std::string cert = keys.file("cert.pem"), key = keys.file("key.pem");
-  ASSERT_EQ(test::RunCommand("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext "
-                             "subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " 2>/dev/null"),
-            0);
-  QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-  QSslConfiguration saved = conf;
-  conf.addCaCertificates(QSslCertificate::fromPath(QString::fromStdString(cert)));
-  QSslConfiguration::setDefaultConfiguration(conf);
-  auto smtp = Smtp({"--auth", "maitre:s3cr3t-pw", "--tls", QString::fromStdString(cert), QString::fromStdString(key)});
+  auto smtp = Smtp(QStringList{"--auth", "maitre:s3cr3t-pw"} + TrustedCertificate({"127.0.0.1"}));
   std::string trace = dir_.file("trace.txt");
   ::setenv("LUDORA_TRACE", trace.c_str(), 1);
   auto f = Open();
@@ -269,7 +285,6 @@ TEST_F(Mail, HtmlWithAttachmentsOverStartTlsWithLogin) {
   Run(*f, "SetVar \"[MailUserID]\" \"maitre\"\r\nSetVar \"[MailUserPassword]\" \"s3cr3t-pw\"\r\n"
           "SendMail \"eleve@ecole.fr\" \"Le Ma\xEEtre <maitre@ecole.fr>\" \"Bilan\" \"<HTML><body><b>\xC9t\xE9</b> &amp; hiver</body></HTML>\" \"" +
           dir_.file("r\xE9sum\xE9.pdf") + "|" + dir_.file("notes.txt") + "\" \"\"");
-  QSslConfiguration::setDefaultConfiguration(saved);
   EXPECT_EQ(Var(*f, "LastError"), "");
   std::string env = Saved("mail1.json");
   EXPECT_NE(env.find("\"tls\": true, \"login\": \"maitre\""), std::string::npos) << env;
@@ -316,6 +331,57 @@ TEST_F(Mail, FailuresLeaveTheDocumentedMessage) {
     EXPECT_EQ(Var(*f, "MailProgress"), "");
     EXPECT_FALSE(f->InterfaceLocked());
   }
+}
+
+TEST(MailLogIn, WithoutTlsOnlyToTheLoopbackNetwork) {
+  struct Case {
+    const char* address;
+    bool allowed;
+  } cases[] = {
+      {"127.0.0.1", true},  {"127.45.6.7", true},  {"::1", true},       {"::ffff:127.0.0.1", true},
+      {"192.0.2.2", false}, {"10.0.0.1", false},   {"0.0.0.0", false},  {"::", false},
+      {"fe80::1", false},   {"::ffff:10.0.0.1", false}, {"128.0.0.1", false}, {"2001:db8::1", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MayLogInWithoutTls(QHostAddress(QString(c.address))), c.allowed) << c.address;
+}
+
+// The user name and password travel only over TLS or to this machine; elsewhere the mail goes
+// without log-in and the server decides. Another host is played by this machine's own address
+// on a network interface.
+TEST_F(Mail, LogInOnlyOverTlsOrToThisMachine) {
+  QString other;
+  for (const QHostAddress& a : QNetworkInterface::allAddresses())
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal()) {
+      other = a.toString();
+      break;
+    }
+  QStringList tls = TrustedCertificate({"127.0.0.1", other.isEmpty() ? "127.0.0.2" : other});
+  struct Case {
+    const char* name;
+    QString listen, server;
+    bool startTls;
+    std::string error;
+    std::string auth;  // what the server saw of AUTH
+    const char* login;
+  } cases[] = {
+      {"loopback, plain", "127.0.0.1", "127.0.0.1", false, "", "LOGIN tls=False\n", "maitre"},
+      {"localhost, plain", "127.0.0.1", "localhost", false, "", "LOGIN tls=False\n", "maitre"},
+      {"another host, plain", other, other, false, "MAIL FROM : 530 5.7.0 Authentication required", "", nullptr},
+      {"another host, STARTTLS", other, other, true, "", "LOGIN tls=True\n", "maitre"},
+  };
+  for (const Case& c : cases) {
+    if (c.listen.isEmpty()) continue;
+    auto smtp = Smtp(QStringList{"--auth", "maitre:s3cr3t-pw", "--host", c.listen} + (c.startTls ? tls : QStringList{}));
+    auto f = Open();
+    f->vars().SetVariable("[MailServer]", c.server.toStdString());
+    f->vars().SetVariable("[MailPort]", std::to_string(smtp->port));
+    Run(*f, "SetVar \"[MailUserID]\" \"maitre\"\r\nSetVar \"[MailUserPassword]\" \"s3cr3t-pw\"\r\n"
+            "SendMail \"eleve@ecole.fr\" \"jean@maison.fr\" \"Bilan\" \"m\" \"\" \"HideProgress\"");
+    EXPECT_EQ(Var(*f, "LastError"), c.error) << c.name;
+    EXPECT_EQ(Saved("auth.txt"), c.auth) << c.name;
+    if (c.login) EXPECT_NE(Saved("mail1.json").find(std::string("\"login\": \"") + c.login + "\""), std::string::npos) << c.name;
+  }
+  if (other.isEmpty()) GTEST_SKIP() << "this machine has no address besides loopback: another host was not tried";
 }
 
 // The server asked for, confirmed once for the run; a thousand recipients; cancel by script.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/test_util.h"
 #include "fake_host.h"
@@ -359,7 +361,7 @@ TEST_F(EvalTest, SkipRequestAndBreakPoint) {
 
 TEST_F(EvalTest, TraceFileRecordsRunsLinesVariablesAndErrors) {
   ludora::test::TempDir dir;
-  engine.SetDebugger(OpenTraceFile(dir.file("trace.txt")));
+  engine.SetDebugger(OpenTraceFile(dir.file("trace.txt"), {}));
   engine.SetShowErrors(false);
   RunLines({"If \"1\" \"=\" \"2\"", "SetVar \"x\" \"1\"", "Endif", "SetVar \"y\" \"2\"", "Oops"}, 0, 1, "Btn");
   engine.SetDebugger(nullptr);
@@ -368,4 +370,104 @@ TEST_F(EvalTest, TraceFileRecordsRunsLinesVariablesAndErrors) {
                            "line 4 exec: SetVar \"y\" \"2\"", "var created y:U = 2",
                            "error (runs 1): OOPS[#13][#13]Je ne comprends pas cette commande !"})
     EXPECT_NE(t.find(want), std::string::npos) << want << "\n" << t;
+}
+
+TEST_F(EvalTest, TraceFileMasksPasswords) {
+  struct Case {
+    const char* name;
+    const char* httpBefore;  // [HTTPUserPassword] before the trace is opened
+    std::vector<std::string> lines;
+    std::vector<const char*> seen, hidden;
+  } cases[] = {
+      {"a copy of the mail password", "",
+       {"SetVar \"[MailUserPassword]\" \"s3cr3t\"", "SetVar \"[Copy]\" \"[MailUserPassword]\"",
+        "SetVar \"[Msg]\" \"pw=[Copy]!\"", "SetVar \"[Again]\" \"s3cr3t\""},
+       {"var created Copy:U = ********", "var created Msg:U = pw=********!",
+        "line 4 exec: SetVar \"[Again]\" \"********\"", "var created MailUserPassword:U = ********", "line 1 exec: SetVar \"[MailUserPassword] ********"},
+       {"s3cr3t"}},
+      {"the HTTP password in a line, a name, the sender and an error", "h-pass",
+       {"SetVar \"[u]\" \"http://x/?p=h-pass\"", "SetVar \"[h-pass]\" \"1\"",
+        "SetVar \"[LastError]\" \"h-pass refused\""},
+       {"SetVar \"[u]\" \"http://x/?p=********\"", "var created ********:U = 1", "error (runs 1): ******** refused",
+        "sender=my-********"},
+       {"h-pass"}},
+      {"both passwords, one inside the other", "",
+       {"SetVar \"[HTTPUserPassword]\" \"abcdef\"", "SetVar \"[MailUserPassword]\" \"abc\"", "SetVar \"[v]\" \"1abcdef2abc3\""},
+       {"var created v:U = 1********2********3"},
+       {"abc", "def"}},
+      {"a password with a control character", "",
+       {"SetVar \"[MailUserPassword]\" \"a[#9]b\"", "SetVar \"[c]\" \"x[MailUserPassword]\""},
+       {"var created c:U = x********"},
+       {"a[#9]b"}},
+      {"credentials inside URLs", "",
+       {"SetVar \"[u1]\" \"ftp://jean:motdepasse@serveur.fr/x\"", "SetVar \"[u2]\" \"voir http://a:b@c@h:81?q et https://k:l@m\"",
+        "SetVar \"[u3]\" \"http://jean@h/ http://h:8080/x mailto:a:b@c\""},
+       {"var created u1:U = ftp://jean:********@serveur.fr/x", "var created u2:U = voir http://a:********@h:81?q et https://k:********@m",
+        "var created u3:U = http://jean@h/ http://h:8080/x mailto:a:b@c"},
+       {"motdepasse", "b@c@h", "k:l@"}},
+      {"an empty password masks nothing", "",
+       {"SetVar \"[MailUserPassword]\" \"x\"", "SetVar \"[MailUserPassword]\" \"\"", "SetVar \"[a]\" \"xyz\""},
+       {"var created a:U = xyz", "var deleted MailUserPassword:U = ********"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    ludora::test::TempDir dir;
+    engine.vars().ClearAll();
+    engine.vars().SetVariable("[HTTPUserPassword]", c.httpBefore);
+    engine.SetDebugger(OpenTraceFile(dir.file("trace.txt"), [this](std::string_view n, std::string& v) { return engine.vars().Lookup(n, v); }));
+    engine.SetShowErrors(false);
+    std::string text;
+    for (const std::string& l : c.lines) text += l + "\r\n";
+    engine.RunAction(text, 0, 1, 25, std::string("my-") + (*c.httpBefore ? c.httpBefore : "button"));
+    engine.SetDebugger(nullptr);
+    std::string t = ludora::test::ReadFileBytes(dir.file("trace.txt"));
+    for (const char* want : c.seen) EXPECT_NE(t.find(want), std::string::npos) << c.name << ": " << want << "\n" << t;
+    for (const char* secret : c.hidden) EXPECT_EQ(t.find(secret), std::string::npos) << c.name << ": " << secret << "\n" << t;
+  }
+}
+
+TEST_F(EvalTest, TraceFileIsTheUsersAlone) {
+  struct Case {
+    const char* name;
+    int existingMode;  // -1: no file yet
+    bool otherOwner;
+    bool opens;
+  } cases[] = {
+      {"new file", -1, false, true},
+      {"readable by all", 0644, false, true},
+      {"writable by all", 0666, false, true},
+      {"already private", 0600, false, true},
+      {"of another user", 0600, true, false},
+  };
+  for (const Case& c : cases) {
+    ludora::test::TempDir dir;
+    std::string path = dir.file("trace.txt");
+    if (c.existingMode >= 0) {
+      ludora::test::WriteFileBytes(path, "before\n");
+      ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.existingMode)), 0);
+    }
+    if (c.otherOwner) {
+      if (::geteuid() != 0) continue;  // only root can give a file away
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    std::string error;
+    auto trace = OpenTraceFile(path, {}, &error);
+    EXPECT_EQ(trace != nullptr, c.opens) << c.name;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    if (!c.opens) {
+      EXPECT_NE(error.find("another user"), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
+    trace->OutermostRun();
+    trace.reset();
+    EXPECT_EQ(ludora::test::ReadFileBytes(path), c.existingMode >= 0 ? "before\n---\n" : "---\n") << c.name;
+  }
+  // A device is written as it is: its rights stay.
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat("/dev/null", &before), 0);
+  EXPECT_NE(OpenTraceFile("/dev/null", {}), nullptr);
+  ASSERT_EQ(::stat("/dev/null", &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
 }

@@ -74,11 +74,13 @@ constexpr ObjectKind kKinds[] = {
     {t::kLinkedArticle, New<TLudoraLinkedArticle>, nullptr, nullptr, nullptr},
 };
 
-// The row of a type is found by its position.
+// The row of a type is found by its position. (Only numbers are compared: comparing function
+// addresses is not a constant expression under UndefinedBehaviorSanitizer; the kind table's
+// test creates an object of every type.)
 constexpr bool OneRowPerTypeInOrder() {
   if (std::size(kKinds) != static_cast<std::size_t>(t::kLast - t::kFirst + 1)) return false;
   for (std::size_t i = 0; i < std::size(kKinds); ++i)
-    if (kKinds[i].type != t::kFirst + static_cast<int>(i) || !kKinds[i].create) return false;
+    if (kKinds[i].type != t::kFirst + static_cast<int>(i)) return false;
   return true;
 }
 static_assert(OneRowPerTypeInOrder(), "kKinds needs one row per object type, in type order");

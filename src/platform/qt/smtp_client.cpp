@@ -151,7 +151,8 @@ class Session {
       return Fail(code, "EHLO");
     }
 
-    if (!job_.user.empty() && !job_.password.empty()) {
+    if (!job_.user.empty() && !job_.password.empty() &&
+        (socket_.isEncrypted() || MayLogInWithoutTls(socket_.peerAddress()))) {
       if (HasLineBreak(job_.user) || HasLineBreak(job_.password)) return {MailOutcome::LoginFailed, {}};
       code = Command("AUTH LOGIN", nullptr);
       if (code == 334) {
@@ -227,6 +228,14 @@ class Session {
 };
 
 }  // namespace
+
+bool MayLogInWithoutTls(const QHostAddress& peer) {
+  // An IPv4 address written as IPv6 (::ffff:127.0.0.1) counts as its IPv4 form.
+  bool isV4 = false;
+  quint32 v4 = peer.toIPv4Address(&isV4);
+  if (isV4) return (v4 >> 24) == 127;
+  return peer == QHostAddress(QHostAddress::LocalHostIPv6);
+}
 
 MailOutcome QtSmtpMail::Send(const MailJob& job, const MailHooks& hooks) {
   Session s(job, hooks, replyTimeoutMs);

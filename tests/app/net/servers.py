@@ -1,10 +1,11 @@
-"""Loopback servers for the Internet and mail tests (run with /usr/bin/python3).
+"""Local servers for the Internet and mail tests (run with /usr/bin/python3).
 
     servers.py http LOG            an HTTP server; every request is appended to LOG as JSON
     servers.py smtp DIR [options]  an SMTP server (aiosmtpd); each mail is saved in DIR
 
-The first line written is the port. SMTP options: --auth USER:PASSWORD (AUTH LOGIN required),
---tls CERT KEY (STARTTLS offered), --fail VERB:CODE (that command answers CODE), --no-ehlo.
+The first line written is the port. SMTP options: --auth USER:PASSWORD (AUTH LOGIN required;
+each attempt is written to DIR/auth.txt), --tls CERT KEY (STARTTLS offered), --fail VERB:CODE
+(that command answers CODE), --no-ehlo, --host ADDRESS (listen there instead of 127.0.0.1).
 """
 import json
 import os
@@ -139,6 +140,7 @@ def run_smtp(folder, args):
     auth = None
     tls = None
     no_ehlo = False
+    host = "127.0.0.1"
     i = 0
     while i < len(args):
         if args[i] == "--auth":
@@ -155,6 +157,9 @@ def run_smtp(folder, args):
         elif args[i] == "--no-ehlo":
             no_ehlo = True
             i += 1
+        elif args[i] == "--host":
+            host = args[i + 1]
+            i += 2
         else:
             raise SystemExit("unknown option " + args[i])
     counter = [0]
@@ -200,6 +205,8 @@ def run_smtp(folder, args):
             return "250 Message accepted"
 
     def authenticator(server, session, envelope, mechanism, auth_data):
+        with open(os.path.join(folder, "auth.txt"), "a") as f:
+            f.write("%s tls=%s\n" % (mechanism, session.ssl is not None))
         ok = isinstance(auth_data, LoginPassword) and auth and auth_data.login == auth[0] and auth_data.password == auth[1]
         if ok:
             session.login_name = auth_data.login.decode()
@@ -211,10 +218,10 @@ def run_smtp(folder, args):
     if tls:
         kwargs.update(tls_context=tls)
     sock = socket.socket()
-    sock.bind(("127.0.0.1", 0))
+    sock.bind((host, 0))
     port = sock.getsockname()[1]
     sock.close()
-    controller = Controller(Saver(), hostname="127.0.0.1", port=port, decode_data=False, **kwargs)
+    controller = Controller(Saver(), hostname=host, port=port, decode_data=False, **kwargs)
     controller.start()
     print(port, flush=True)
     try:
