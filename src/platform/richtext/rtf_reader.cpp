@@ -80,6 +80,12 @@ struct Field {
 
 int Clamp(long long v, int lo, int hi) { return static_cast<int>(std::clamp<long long>(v, lo, hi)); }
 
+// Control characters other than the tab are no text: what a document holds of them (bytes, \'hh,
+// \u) is left out, as the writer leaves them out.
+bool IsControl(char16_t c) { return c < 0x20 && c != u'\t'; }
+
+void DropControls(std::u16string& t) { std::erase_if(t, IsControl); }
+
 class Reader {
  public:
   Reader(std::string_view in, const ReadOptions& o) : in_(in), opt_(o) {
@@ -160,6 +166,7 @@ class Reader {
           Item it;
           it.kind = done.dest == Dest::BkmkStart ? ItemKind::BookmarkStart : ItemKind::BookmarkEnd;
           it.text = opt_.decoder(doc_.codepage, bookmark_);
+          DropControls(it.text);
           it.fmt = outer.chr;
           doc_.paragraphs.back().items.push_back(std::move(it));
           bookmark_.clear();
@@ -258,6 +265,13 @@ class Reader {
         for (char c : b) Byte(static_cast<unsigned char>(c));
       }
       return;
+    }
+    std::u16string kept;
+    if (std::any_of(t.begin(), t.end(), IsControl)) {
+      kept.assign(t);
+      DropControls(kept);
+      if (kept.empty()) return;
+      t = kept;
     }
     sawText_ = true;
     std::u16string link;
@@ -603,6 +617,7 @@ class Reader {
     }
     f.isLink = true;
     f.link = AnsiToUtf16(local ? ":" + target : target);
+    DropControls(f.link);
   }
 
   // "text\par\cell": the cell's last paragraph is the one with text, not an empty one after it.
