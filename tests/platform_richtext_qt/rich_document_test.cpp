@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTextTable>
@@ -272,6 +274,13 @@ TEST_F(RichDocumentTest, LongWordsBreakAnywhere) {
   QTextDocument saved;
   LoadRtf(&saved, SaveRtf(&doc), font_);
   EXPECT_EQ(VisibleText(&saved), "Une " + longWord + "[V] " + longWord + " fin");
+  // what the reader copies
+  TRichView copying(nullptr);
+  LoadRtf(copying.document(), rtf, font_);
+  copying.SetAllowCopy(true);
+  copying.selectAll();
+  copying.copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Une " + longWord + "[V] " + longWord + " fin");
   QTextCursor all(&doc);
   all.select(QTextCursor::Document);
   EXPECT_TRUE(all.selectedText().contains(QChar(0x200B)));
