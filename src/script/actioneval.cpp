@@ -164,6 +164,7 @@ void ScriptEngine::ChangeSuspension(int delta) {
 
 void ScriptEngine::PumpEvents() {
   if (suspension_ > 0) {
+    host_.CheckTermination();
     if (host_.EscapeAllowed() && host_.EscapePending()) host_.ProcessEvents();
     return;
   }
