@@ -32,6 +32,13 @@ TEST(RtfReader, TextEscapesAndTables) {
       {R"({\rtf1 \\\{\}})", "\\{}"},
       {R"({\rtf1 {\pntext 1.\tab}item})", "1.\titem"},
       {R"({\rtf1\trowd\cellx1000\cellx2000\intbl a\cell b\cell\row after\par})", "a\nb\nafter"},
+      // a cell's paragraphs all ended by \par: the empty one that \cell ends after them is left
+      // out when it follows text or is the cell's second
+      {R"({\rtf1\intbl A\par\cell\row})", "A"},
+      {R"({\rtf1\intbl \par\cell\row})", ""},
+      {R"({\rtf1\intbl A\par B\par\cell\row})", "A\nB"},
+      {R"({\rtf1\intbl A\par\par\cell\row})", "A\n\n"},
+      {R"({\rtf1\intbl \par\par\cell\row})", "\n\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Plain(ReadRtf(c.rtf)), c.plain) << c.rtf;
 }
@@ -154,6 +161,7 @@ TEST(RtfWriter, RoundTrip) {
       R"(\trowd\cellx1000\cellx2000\pard\intbl a\cell b\cell\row last})",
       // control characters are no text, in a table cell as elsewhere (the writer leaves them out)
       "\\intbl\\\n\x0f\\cell",
+      "\\intbl\\\n\x0f\\cel\\\n\x0f\\cell",
       "{\\rtf1\\intbl a\\par \\'01\\u2?\\cell\\row}",
       "{\\rtf1 a\x01{\\*\\bkmkstart m\\'02}{\\field{\\*\\fldinst HYPERLINK \"x\\'03y\"}{\\fldrslt \\u4?}}b}",
   };

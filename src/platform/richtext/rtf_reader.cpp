@@ -620,15 +620,21 @@ class Reader {
     DropControls(f.link);
   }
 
-  // "text\par\cell": the cell's last paragraph is the one with text, not an empty one after it.
+  // "text\par\cell" (a writer that ends every paragraph with \par): the cell's last paragraph is
+  // the one with text, or its only one, not an empty one after it. An empty paragraph that
+  // follows another empty one of the cell stays, so that the cell written and read again is the
+  // same.
   void MergeEmptyCellEnds() {
     auto& ps = doc_.paragraphs;
     std::size_t out = 0;
     for (std::size_t i = 0; i < ps.size(); ++i) {
-      if (out > 0 && ps[i].cellEnd && ps[i].items.empty() && ps[out - 1].fmt.inTable && !ps[out - 1].cellEnd &&
-          !ps[out - 1].rowEnd) {
-        ps[out - 1].cellEnd = true;
-        continue;
+      if (out > 0 && ps[i].cellEnd && ps[i].items.empty()) {
+        const Paragraph& last = ps[out - 1];
+        const bool firstOfCell = out == 1 || ps[out - 2].cellEnd || ps[out - 2].rowEnd || !ps[out - 2].fmt.inTable;
+        if (last.fmt.inTable && !last.cellEnd && !last.rowEnd && (!last.items.empty() || firstOfCell)) {
+          ps[out - 1].cellEnd = true;
+          continue;
+        }
       }
       if (out != i) ps[out] = std::move(ps[i]);
       ++out;
