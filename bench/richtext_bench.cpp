@@ -1,7 +1,8 @@
 // The rich-text engine: a 1 MB RTF article read and laid out against a plain-text load of the same
 // characters into QTextDocument (the baseline, same run); a 5 MB caret-markup file; 50 labels
 // each showing a variable, one variable changed 10,000 times (only its label re-lays out); a
-// text flowing through a chain of 10 boxes.
+// text flowing through a chain of 10 boxes; a text of 1 MB and of 4 MB that is one word, against
+// the same letters in words of 8 (the baseline, same run).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -119,6 +120,34 @@ void BM_ChainOf10Boxes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChainOf10Boxes)->Unit(benchmark::kMillisecond);
+
+// n letters, a space after every wordLength of them (none when 0).
+std::string Letters(std::int64_t n, int wordLength) {
+  std::string s;
+  s.reserve(static_cast<std::size_t>(n + n / 8));
+  for (std::int64_t i = 0; i < n; ++i) {
+    s += static_cast<char>('a' + i % 26);
+    if (wordLength > 0 && (i + 1) % wordLength == 0) s += ' ';
+  }
+  return s;
+}
+
+void LoadAndLayOut(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    QTextDocument doc;
+    richtext::LoadPlain(&doc, text, Font());
+    Layout(doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_OneLongWord(benchmark::State& state) { LoadAndLayOut(state, Letters(state.range(0), 0)); }
+BENCHMARK(BM_OneLongWord)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_WordsOf8(benchmark::State& state) {  // the baseline of the one above
+  LoadAndLayOut(state, Letters(state.range(0), 8));
+}
+BENCHMARK(BM_WordsOf8)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

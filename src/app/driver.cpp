@@ -8,11 +8,16 @@
 #include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/page_navigator.h"
 #include "app/work_form.h"
@@ -124,6 +129,7 @@ class TestDriver : public QObject {
     else if (c == "page") Page(d);
     else if (c == "render") Render(d);
     else if (c == "quit" && d.rest.empty()) Quit();
+    else if (c == "signal") Signal(d);
     else Error(d, "unknown line: " + c + (d.rest.empty() ? "" : " " + d.rest));
   }
 
@@ -253,6 +259,22 @@ class TestDriver : public QObject {
     }
     QImage page = window_.pageList()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (!page.save(QString::fromStdString(d.rest), "PNG")) Error(d, "cannot write " + d.rest);
+  }
+
+  void Signal(const DriveLine& d) {
+    std::istringstream words(d.rest);
+    std::string name, delay, more;
+    words >> name >> delay >> more;
+    const int signal = name == "TERM" ? SIGTERM : name == "HUP" ? SIGHUP : name == "INT" ? SIGINT : 0;
+    int ms = 0;
+    if (signal == 0 || (!delay.empty() && !ParseInt(delay, ms)) || !more.empty()) {
+      Error(d, "signal needs TERM, HUP or INT, then milliseconds or nothing: " + d.rest);
+      return;
+    }
+    std::thread([signal, ms] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      ::kill(::getpid(), signal);
+    }).detach();
   }
 
   // As the close box does.

@@ -16,6 +16,10 @@
 //   page PAGE                    goes to a page (a number, else a name) as GotoPage does
 //   render FILE.png              the page area as shown now
 //   quit                         closes the window as its close box does
+//   signal NAME [MS]             sends the player the signal TERM, HUP or INT, after MS
+//                                milliseconds (0 unless given), from a thread of its own: it
+//                                also comes while a script holds every event back. The next
+//                                line does not wait for it.
 //
 // Blank lines and lines beginning with "#" are skipped. A line that cannot be carried out writes
 // one line to standard error ("LUDORA_DRIVE line N: ...") and the driver goes on. At the end of

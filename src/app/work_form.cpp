@@ -37,6 +37,7 @@
 #include "app/page_navigator.h"
 #include "app/progress_window.h"
 #include "app/start_messages.h"
+#include "app/termination_signals.h"
 #include "app/window_style.h"
 #include "app/window_variables.h"
 #include "objects/base/kind_commands.h"
@@ -526,6 +527,10 @@ void TWorkForm::PauseTimers(bool resume) {
 
 void TWorkForm::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+void TWorkForm::CheckTermination() {
+  if (TerminationSignals::Pending()) TerminationSignals::Deliver();
+}
+
 bool TWorkForm::EscapeAllowed() { return pub_.settings.allowEsc || commandLine_.screenSaverMode != 0; }
 // While a script holds a suspension no event is handled. Escape is looked for, at most every
 // 50 ms, among the key presses that the escape watch kept since the suspension started (every
@@ -569,7 +574,10 @@ void TWorkForm::Wait(int ms, bool disableForms, const std::function<bool()>& sto
   QElapsedTimer clock;
   clock.start();
   if (ms < 0) {
-    while (clock.elapsed() < -ms && !(stop && stop())) QThread::msleep(std::min<qint64>(10, -ms - clock.elapsed()));
+    while (clock.elapsed() < -ms && !(stop && stop())) {
+      QThread::msleep(std::min<qint64>(10, -ms - clock.elapsed()));
+      CheckTermination();  // no event is handled: a termination signal closes from here
+    }
     return;
   }
   if (disableForms) setEnabled(false);
@@ -714,26 +722,37 @@ void TWorkForm::closeEvent(QCloseEvent* e) {
   if (shutdownSource_ == 0 && e->spontaneous()) shutdownSource_ = 2;  // the close box
   if (!CloseQuery()) {
     shutdownSource_ = 0;
-    e->ignore();
-    return;
+    if (!systemClose_) {
+      e->ignore();
+      return;
+    }
+    BeginClosing();  // a termination signal: the refusal does not keep the player
   }
   closeAccepted_ = true;
   FinishClose();
   e->accept();
+  if (systemClose_) QCoreApplication::quit();  // also when a tray icon keeps the application
 }
 
 void TWorkForm::CloseBySystem() {
+  systemClose_ = true;
   if (creating_) {
     systemCloseWaiting_ = true;
     return;
   }
-  if (closing_ || closeAccepted_) return;
+  if (closeAccepted_) QCoreApplication::quit();
+  if (closeQuerying_ || closing_ || closeAccepted_) return;  // that close ends the application
   shutdownSource_ = 0;
-  if (close()) QCoreApplication::quit();
+  close();
 }
 
 bool TWorkForm::CloseQuery() {
   const PublicationSettings& s = pub_.settings;
+  closeQuerying_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{closeQuerying_};
   if (mailSending_ && ShowQuery(s.title, "Envoi d'un e-mail en cours. Voulez-vous annuler ?", s.Lang(L_YES) + "|" + s.Lang(L_NO),
                                 ResolvedImage(s.msgBoxImage), dialogStyle(), this) == 1)
     return false;
@@ -751,6 +770,11 @@ bool TWorkForm::CloseQuery() {
     shutdownSource_ = 0;
     if (!goOn) return false;
   }
+  BeginClosing();
+  return true;
+}
+
+void TWorkForm::BeginClosing() {
   shutdownSource_ = 0;
   navigator_->StopSlideShow();
   TLudoraBackground* current = navigator_->current();
@@ -759,16 +783,20 @@ bool TWorkForm::CloseQuery() {
               kRunNoPageChange, kEventPageExit);
   closing_ = true;
   engine_->NewGeneration();
-  return true;
 }
 
 void TWorkForm::ReplacePublication(const std::string& path, bool clearVars, bool closeWindows) {
   replacing_ = true;
   chainOptions_ = (pub_.settings.windowStyle == 1 || pub_.settings.windowStyle == 3 ? 1 : 0) | (clearVars ? 2 : 0) |
                   (closeWindows ? 4 : 0);
+  // A termination signal during the change waits for its end.
+  auto closeIfAsked = [this] {
+    if (systemClose_) QMetaObject::invokeMethod(this, [this] { CloseBySystem(); }, Qt::QueuedConnection);
+  };
   if (!CloseQuery()) {
     replacing_ = false;
     chainOptions_ = 0;
+    closeIfAsked();
     return;
   }
   FinishClose();
@@ -792,6 +820,7 @@ void TWorkForm::ReplacePublication(const std::string& path, bool clearVars, bool
   }
   replacing_ = false;
   chainOptions_ = 0;
+  closeIfAsked();
 }
 
 void TWorkForm::FreePublication() {

@@ -134,6 +134,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void ProcessEvents() override;
   bool EscapeAllowed() override;
   bool EscapePending() override;
+  void CheckTermination() override;
   void SuspensionChanged(bool held) override;
   void DiscardInput() override;
   void ScriptLineRuns() override { RestartIdleTimer(); }
@@ -175,10 +176,12 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
 
   // The close sequence asks this; the Exit command and the close box set the source first.
   void SetShutdownSource(int source) { shutdownSource_ = source; }
-  // A close asked by the system (SIGTERM, SIGHUP): the close sequence with [ShutdownSource]
-  // "Windows"; when the publication lets it close, the application ends, also when the window
-  // was hidden (tray). The publication may refuse as it refuses any close (exit password,
-  // shutdown script); the player then goes on. Asked during the start-up, it waits for its end.
+  // A close asked by the system (SIGTERM, SIGHUP, SIGINT): the close sequence with
+  // [ShutdownSource] "Windows", then the application ends, also when the window was hidden
+  // (tray). The system does not ask: when the publication refuses (exit password, shutdown
+  // script), the rest of the close (the page's exit script...) runs all the same. Asked during
+  // the start-up, it waits for its end; asked while a close query runs (a box of the close
+  // box's query), that query's close ends the application whatever its answer.
   void CloseBySystem();
   DialogStyle dialogStyle() const;
   // The real path of a publication file (picture of a dialog, help file), or empty.
@@ -204,7 +207,11 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   void NotifyMenus(const std::string& name);
   void LoadCursors();
   void FirstPaint();
+  // Steps 1 to 4 of the close: false when the publication keeps itself open. Then BeginClosing.
   bool CloseQuery();
+  // The rest of the close query: the slide show stops, the page's exit script runs, the window
+  // is closing from then on.
+  void BeginClosing();
   void FreePublication();
   void FinishClose();
 
@@ -240,6 +247,8 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   bool starting_ = true;
   bool closing_ = false;
   bool closeAccepted_ = false;
+  bool closeQuerying_ = false;
+  bool systemClose_ = false;  // a termination signal asked: the player ends
   bool replacing_ = false;
   bool systemCloseWaiting_ = false;  // asked during the start-up
   int chainOptions_ = 0;  // 1 full-screen style, 2 CLEARVARS, 4 CLOSEWINDOWS

@@ -171,10 +171,9 @@ void ScriptEngine::ChangeSuspension(int delta) {
 
 void ScriptEngine::PumpEvents() {
   if (suspension_ > 0) {
-    if (host_.EscapeAllowed() && host_.EscapePending()) {
-      OwnEventsScope own(*this);
-      host_.ProcessEvents();
-    }
+    OwnEventsScope own(*this);
+    host_.CheckTermination();
+    if (host_.EscapeAllowed() && host_.EscapePending()) host_.ProcessEvents();
     return;
   }
   if (host_.HasPostedEvents()) {

@@ -27,6 +27,9 @@ class ScriptHost {
   // and whether an Escape key-down is waiting in the queue.
   virtual bool EscapeAllowed() { return false; }
   virtual bool EscapePending() { return false; }
+  // While a run holds a suspension, before every line: a request to end the player that arrived
+  // meanwhile (a termination signal) starts the close now. Keep it cheap.
+  virtual void CheckTermination() {}
   // The first suspension started (held true) or the last one ended (false): from the start on,
   // an Escape pressed meanwhile must be found by EscapePending however short the press.
   virtual void SuspensionChanged(bool held) {}

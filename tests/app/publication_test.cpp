@@ -413,7 +413,7 @@ TEST(Publication, CommandLinesAndScriptLinesReachNoOtherListener) {
 }
 
 TEST(Publication, TerminationSignalsCloseAsTheSystemDoes) {
-  for (const char* signal : {"TERM", "HUP"}) {
+  for (const char* signal : {"TERM", "HUP", "INT"}) {
     SCOPED_TRACE(signal);
     TempDir dir;
     std::filesystem::create_directory(dir.file("tmp"));
@@ -428,7 +428,8 @@ TEST(Publication, TerminationSignalsCloseAsTheSystemDoes) {
                                        "PGEXITACTION=SetVar \"[Left]\" \"1\"\n"),
          false}};
     WriteFileBytes(dir.file("pub.pub"), BuildContainer(entries, pack));
-    std::string script = "cd " + dir.path() + " && export TMPDIR=" + dir.file("tmp") +
+    // (job control: a background job of a shell without it starts with SIGINT ignored)
+    std::string script = "set -m; cd " + dir.path() + " && export TMPDIR=" + dir.file("tmp") +
                          " QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + dir.path() + " LUDORA_DIALOG_ANSWERS= LUDORA_TRACE=" +
                          dir.file("trace") + "; timeout 30 " + BinaryDir() + "/bin/DEZada5 /R " + dir.file("pub.pub") +
                          " & p=$!; for i in $(seq 100); do grep -q Ready " + dir.file("trace") +

@@ -32,6 +32,13 @@ TEST(RtfReader, TextEscapesAndTables) {
       {R"({\rtf1 \\\{\}})", "\\{}"},
       {R"({\rtf1 {\pntext 1.\tab}item})", "1.\titem"},
       {R"({\rtf1\trowd\cellx1000\cellx2000\intbl a\cell b\cell\row after\par})", "a\nb\nafter"},
+      // a cell's paragraphs all ended by \par: the empty one that \cell ends after them is left
+      // out when it follows text or is the cell's second
+      {R"({\rtf1\intbl A\par\cell\row})", "A"},
+      {R"({\rtf1\intbl \par\cell\row})", ""},
+      {R"({\rtf1\intbl A\par B\par\cell\row})", "A\nB"},
+      {R"({\rtf1\intbl A\par\par\cell\row})", "A\n\n"},
+      {R"({\rtf1\intbl \par\par\cell\row})", "\n\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Plain(ReadRtf(c.rtf)), c.plain) << c.rtf;
 }
@@ -144,34 +151,56 @@ TEST(RtfReader, BadInputIsReadAsFarAsPossible) {
   EXPECT_TRUE(LooksLikeRtf("\xEF\xBB\xBF \r\n{\\rtf1}"));
 }
 
+// Reading what the writer wrote gives the document that was read.
 TEST(RtfWriter, RoundTrip) {
-  const char* src =
+  const std::string sources[] = {
       R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times;}{\f1 Arial;}}{\colortbl;\red255\green0\blue0;})"
       R"(\pard\qr\li100\ri200\fi-50\sb10\sa20\sl-240\tqc\tx500 {\b\i\f1\fs30\cf1 caf\'e9 \u8364?}{\strike\sub s}\tab t\par)"
       R"(\pard {\uldb go}{\v GotoPage 2} {\field{\*\fldinst HYPERLINK \\l "b"}{\fldrslt {\ul back}}})"
       R"({\*\bkmkstart b}{\*\bkmkend b}{\v hidden}{\pict\pngblip\picw1\pich1 89504e47}\par)"
-      R"(\trowd\cellx1000\cellx2000\pard\intbl a\cell b\cell\row last})";
-  Document a = ReadRtf(src);
-  std::string written = WriteRtf(a);
-  Document b = ReadRtf(written);
-  ASSERT_EQ(a.paragraphs.size(), b.paragraphs.size()) << written;
-  for (std::size_t i = 0; i < a.paragraphs.size(); ++i) {
-    const Paragraph &pa = a.paragraphs[i], &pb = b.paragraphs[i];
-    EXPECT_EQ(pa.fmt, pb.fmt) << i;
-    EXPECT_EQ(pa.cellEnd, pb.cellEnd);
-    EXPECT_EQ(pa.rowEnd, pb.rowEnd);
-    ASSERT_EQ(pa.items.size(), pb.items.size()) << i << "\n" << written;
-    for (std::size_t k = 0; k < pa.items.size(); ++k) {
-      const Item &x = pa.items[k], &y = pb.items[k];
-      EXPECT_EQ(x.kind, y.kind);
-      EXPECT_EQ(x.text, y.text);
-      EXPECT_EQ(x.fmt, y.fmt) << Text(x);
-      EXPECT_EQ(x.link, y.link);
-      EXPECT_EQ(x.linkField, y.linkField);
-      EXPECT_EQ(x.data, y.data);
+      R"(\trowd\cellx1000\cellx2000\pard\intbl a\cell b\cell\row last})",
+      // control characters are no text, in a table cell as elsewhere (the writer leaves them out)
+      "\\intbl\\\n\x0f\\cell",
+      "\\intbl\\\n\x0f\\cel\\\n\x0f\\cell",
+      "{\\rtf1\\intbl a\\par \\'01\\u2?\\cell\\row}",
+      "{\\rtf1 a\x01{\\*\\bkmkstart m\\'02}{\\field{\\*\\fldinst HYPERLINK \"x\\'03y\"}{\\fldrslt \\u4?}}b}",
+  };
+  for (const std::string& src : sources) {
+    Document a = ReadRtf(src);
+    std::string written = WriteRtf(a);
+    Document b = ReadRtf(written);
+    ASSERT_EQ(a.paragraphs.size(), b.paragraphs.size()) << src << "\n" << written;
+    for (std::size_t i = 0; i < a.paragraphs.size(); ++i) {
+      const Paragraph &pa = a.paragraphs[i], &pb = b.paragraphs[i];
+      EXPECT_EQ(pa.fmt, pb.fmt) << i;
+      EXPECT_EQ(pa.cellEnd, pb.cellEnd);
+      EXPECT_EQ(pa.rowEnd, pb.rowEnd);
+      ASSERT_EQ(pa.items.size(), pb.items.size()) << i << "\n" << written;
+      for (std::size_t k = 0; k < pa.items.size(); ++k) {
+        const Item &x = pa.items[k], &y = pb.items[k];
+        EXPECT_EQ(x.kind, y.kind);
+        EXPECT_EQ(x.text, y.text);
+        EXPECT_EQ(x.fmt, y.fmt) << Text(x);
+        EXPECT_EQ(x.link, y.link);
+        EXPECT_EQ(x.linkField, y.linkField);
+        EXPECT_EQ(x.data, y.data);
+      }
     }
+    EXPECT_EQ(a.colors, b.colors);
   }
-  EXPECT_EQ(a.colors, b.colors);
+}
+
+// What control characters leave: a cell of nothing but one is an empty cell, the one paragraph
+// that "\intbl" started.
+TEST(RtfReader, ControlCharactersAreNoText) {
+  Document cell = ReadRtf("\\intbl\\\n\x0f\\cell");
+  ASSERT_EQ(cell.paragraphs.size(), 1u);
+  EXPECT_TRUE(cell.paragraphs[0].cellEnd);
+  EXPECT_TRUE(cell.paragraphs[0].items.empty());
+  Document d = ReadRtf("{\\rtf1 a\x01\\'02\\u3?b\\tab c{\\*\\bkmkstart m\\'04n}}");
+  EXPECT_EQ(Plain(d), "ab\tc");
+  ASSERT_EQ(d.paragraphs[0].items.size(), 2u);
+  EXPECT_EQ(d.paragraphs[0].items[1].text, u"mn");
 }
 
 TEST(CaretMarkup, CodesAsWritten) {

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTextTable>
@@ -161,7 +163,7 @@ TEST_F(RichDocumentTest, FieldsAreSuppliedAndRefreshed) {
   vars["[EMPTY]"] = "now";
   EXPECT_EQ(RefreshFields(&doc, supply, [](const QString& n) { return n.contains("[NAME]") || n == "[EMPTY]"; }), 2);
   EXPECT_TRUE(VisibleText(&doc).endsWith(", nested now! [open  x]"));
-  EXPECT_EQ(FormatAt(doc, "xxxx").fontWeight(), QFont::Bold);
+  EXPECT_EQ(FormatAt(doc, "x").fontWeight(), QFont::Bold);  // (a value this long has break hints between its letters)
   vars["[NAME]"] = "Léa";
   RefreshFields(&doc, supply, [](const QString&) { return true; });
   EXPECT_EQ(VisibleText(&doc), "Hello Léa, nested now! [open  x]");
@@ -212,6 +214,110 @@ TEST_F(RichDocumentTest, BadInputShowsWhatCanBeRead) {
   doc.setTextWidth(300);
   EXPECT_EQ(VisibleText(&doc), "big");
   EXPECT_GT(doc.documentLayout()->documentSize().height(), 100);
+}
+
+// The page area of a view as painted.
+QImage Painted(TRichView& view) {
+  QImage img(view.size(), QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  view.PaintContents(p, QPoint(0, 0));
+  return img;
+}
+
+// A word longer than any line breaks anywhere and fills its lines, in time in proportion to its
+// length (ctest gives this binary a short time limit: a word of 2 MB took minutes when every line
+// looked for the word's end again). The text the engine gives has no trace of how it breaks.
+TEST_F(RichDocumentTest, LongWordsBreakAnywhere) {
+  QString word;
+  for (int i = 0; i < (2 << 20); ++i) word += QChar('a' + i % 26);
+  TRichView view(nullptr);
+  view.resize(300, 200);
+  view.show();
+  LoadAuto(view.document(), word.toStdString(), font_);
+  view.DocumentReloaded();
+  view.SetScrollPos(0);  // the whole document laid out
+  const QTextLayout* layout = view.document()->firstBlock().layout();
+  const qreal width = view.document()->textWidth();
+  ASSERT_EQ(width, 300);
+  ASSERT_GT(layout->lineCount(), 10000);
+  for (int i : {0, 1, layout->lineCount() / 2, layout->lineCount() - 2}) {
+    EXPECT_LE(layout->lineAt(i).naturalTextWidth(), width) << i;
+    EXPECT_GT(layout->lineAt(i).naturalTextWidth(), width - 20) << i;  // full to the last character that fits
+  }
+  EXPECT_EQ(VisibleText(view.document()), word);
+  QTextDocument again;
+  LoadRtf(&again, SaveRtf(view.document()), font_);
+  EXPECT_EQ(VisibleText(&again), word);
+
+  // Shorter, through RTF, a field and a link: the same text wherever the engine gives it.
+  const QString longWord = word.left(kLongWord + 500);
+  const std::string rtf = "{\\rtf1 Une {\\b " + longWord.left(600).toStdString() + "}" + longWord.mid(600).toStdString() +
+                          "[V] {\\uldb " + longWord.toStdString() + "}{\\v Beep} fin}";
+  QTextDocument doc;
+  doc.setTextWidth(300);
+  LoadRtf(&doc, rtf, font_);
+  EXPECT_EQ(BuildVariableFields(&doc, [&](const QString&) { return longWord; }), 1);
+  const QString shown = "Une " + longWord + longWord + " " + longWord + " fin";
+  EXPECT_EQ(VisibleText(&doc), shown);
+  EXPECT_EQ(FormatAt(doc, "a").fontWeight(), QFont::Bold);
+  const int at = static_cast<int>(shown.indexOf("cdef", 4 + kLongWord));
+  EXPECT_EQ(SelectedText(VisibleRange(&doc, at, 4)), "cdef");
+  std::vector<LinkInfo> links = Links(&doc);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].text, longWord);
+  EXPECT_EQ(LinkAt(&doc, links[0].start + 5)->text, longWord);
+  // a value that did not change is not written again
+  FieldSupplier shorter = [&](const QString&) { return longWord.left(kLongWord + 200); };
+  EXPECT_EQ(RefreshFields(&doc, shorter, [](const QString&) { return true; }), 1);
+  EXPECT_EQ(RefreshFields(&doc, shorter, [](const QString&) { return true; }), 0);
+  QTextDocument saved;
+  LoadRtf(&saved, SaveRtf(&doc), font_);
+  EXPECT_EQ(VisibleText(&saved), "Une " + longWord + "[V] " + longWord + " fin");
+  // what the reader copies
+  TRichView copying(nullptr);
+  LoadRtf(copying.document(), rtf, font_);
+  copying.SetAllowCopy(true);
+  copying.selectAll();
+  copying.copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Une " + longWord + "[V] " + longWord + " fin");
+  QTextCursor all(&doc);
+  all.select(QTextCursor::Document);
+  EXPECT_TRUE(all.selectedText().contains(QChar(0x200B)));
+  EXPECT_FALSE(SelectedText(all).contains(QChar(0x200B)));
+  RemoveBreakHints(&doc);
+  EXPECT_FALSE(doc.toPlainText().contains(QChar(0x200B)));
+  EXPECT_EQ(VisibleText(&doc), "Une " + longWord + longWord.left(kLongWord + 200) + " " + longWord + " fin");
+}
+
+// Texts without such words are laid out by Qt's own word wrap, pixel for pixel: words of up to a
+// line's length move to the next line, a word a little longer than the line breaks where the
+// line is full.
+TEST_F(RichDocumentTest, OrdinaryTextsWrapAsBefore) {
+  const QString text = QStringLiteral("Il \u00e9tait une fois un lecteur qui lisait sans fin. ") +
+                       QString(120, QChar('m')) + " puis " + QString(kLongWord - 1, QChar('w')) + " fin.";
+  TRichView view(nullptr);
+  view.resize(240, 400);
+  view.show();
+  LoadPlain(view.document(), text.toUtf8().prepend("\xEF\xBB\xBF").toStdString(), font_);
+  view.DocumentReloaded();
+  QTextDocument plain;
+  plain.setDocumentMargin(0);
+  plain.setDefaultFont(font_);
+  plain.setPlainText(text);
+  plain.documentLayout()->setPaintDevice(view.viewport());  // the same font metrics
+  plain.setTextWidth(view.document()->textWidth());
+  ASSERT_EQ(view.document()->toPlainText(), text);  // no break hints
+  QImage expected(view.size(), QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  {
+    QPainter p(&expected);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette = view.palette();
+    plain.documentLayout()->draw(&p, ctx);
+  }
+  EXPECT_EQ(Painted(view), expected);
+  EXPECT_GT(plain.documentLayout()->documentSize().height(), 100);  // it wrapped
 }
 
 TEST_F(RichDocumentTest, ViewReportsLinkClicksAndScrollsToBookmarks) {

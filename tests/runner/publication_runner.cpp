@@ -28,7 +28,7 @@ namespace {
 
 // Files of a case that belong to the runner, not to the publication.
 constexpr const char* kRunnerFiles[] = {"expected.txt", "expected.png", "input.txt", "args", "answers", "known_failure",
-                                        "built_files", "memory_limit"};
+                                        "built_files", "memory_limit", "timeout"};
 constexpr int kDefaultTimeout = 60;
 // Largest difference of one colour channel between the expected and the rendered picture.
 constexpr int kChannelTolerance = 2;
@@ -239,13 +239,15 @@ int Usage() {
 
 int main(int argc, char** argv) {
   Case c;
+  bool timeoutGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--player" && i + 1 < argc) c.player = argv[++i];
-    else if (a == "--timeout" && i + 1 < argc) c.timeout = std::atoi(argv[++i]);
+    else if (a == "--timeout" && i + 1 < argc) c.timeout = std::atoi(argv[++i]), timeoutGiven = true;
     else if (a.starts_with("--") || !c.folder.empty()) return Usage();
     else c.folder = a;
   }
+  if (!c.folder.empty() && !timeoutGiven && c.Has("timeout")) c.timeout = std::atoi(c.Read("timeout").c_str());
   if (c.folder.empty() || c.timeout <= 0) return Usage();
   c.name = c.folder.filename().string();
   if (c.name.empty()) c.name = c.folder.parent_path().filename().string();

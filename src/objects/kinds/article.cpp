@@ -153,7 +153,7 @@ bool TBaseArticle::SetFileNameText(const std::string& file) {
 }
 
 std::string TBaseArticle::SelectedTextInfo() const {
-  return view_ ? FromQString(view_->textCursor().selectedText()) : std::string();
+  return view_ ? FromQString(richtext::SelectedText(view_->textCursor())) : std::string();
 }
 
 QWidget* TBaseArticle::InnerControl() const { return view_; }

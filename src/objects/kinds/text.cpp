@@ -187,7 +187,7 @@ bool TLudoraText::SetCaptionText(const std::string& text) {
   return true;
 }
 
-std::string TLudoraText::SelectedTextInfo() const { return Ansi(view_->textCursor().selectedText()); }
+std::string TLudoraText::SelectedTextInfo() const { return Ansi(richtext::SelectedText(view_->textCursor())); }
 
 QWidget* TLudoraText::InnerControl() const { return view_; }
 

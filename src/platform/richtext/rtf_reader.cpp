@@ -80,6 +80,12 @@ struct Field {
 
 int Clamp(long long v, int lo, int hi) { return static_cast<int>(std::clamp<long long>(v, lo, hi)); }
 
+// Control characters other than the tab are no text: what a document holds of them (bytes, \'hh,
+// \u) is left out, as the writer leaves them out.
+bool IsControl(char16_t c) { return c < 0x20 && c != u'\t'; }
+
+void DropControls(std::u16string& t) { std::erase_if(t, IsControl); }
+
 class Reader {
  public:
   Reader(std::string_view in, const ReadOptions& o) : in_(in), opt_(o) {
@@ -160,6 +166,7 @@ class Reader {
           Item it;
           it.kind = done.dest == Dest::BkmkStart ? ItemKind::BookmarkStart : ItemKind::BookmarkEnd;
           it.text = opt_.decoder(doc_.codepage, bookmark_);
+          DropControls(it.text);
           it.fmt = outer.chr;
           doc_.paragraphs.back().items.push_back(std::move(it));
           bookmark_.clear();
@@ -258,6 +265,13 @@ class Reader {
         for (char c : b) Byte(static_cast<unsigned char>(c));
       }
       return;
+    }
+    std::u16string kept;
+    if (std::any_of(t.begin(), t.end(), IsControl)) {
+      kept.assign(t);
+      DropControls(kept);
+      if (kept.empty()) return;
+      t = kept;
     }
     sawText_ = true;
     std::u16string link;
@@ -603,17 +617,24 @@ class Reader {
     }
     f.isLink = true;
     f.link = AnsiToUtf16(local ? ":" + target : target);
+    DropControls(f.link);
   }
 
-  // "text\par\cell": the cell's last paragraph is the one with text, not an empty one after it.
+  // "text\par\cell" (a writer that ends every paragraph with \par): the cell's last paragraph is
+  // the one with text, or its only one, not an empty one after it. An empty paragraph that
+  // follows another empty one of the cell stays, so that the cell written and read again is the
+  // same.
   void MergeEmptyCellEnds() {
     auto& ps = doc_.paragraphs;
     std::size_t out = 0;
     for (std::size_t i = 0; i < ps.size(); ++i) {
-      if (out > 0 && ps[i].cellEnd && ps[i].items.empty() && ps[out - 1].fmt.inTable && !ps[out - 1].cellEnd &&
-          !ps[out - 1].rowEnd) {
-        ps[out - 1].cellEnd = true;
-        continue;
+      if (out > 0 && ps[i].cellEnd && ps[i].items.empty()) {
+        const Paragraph& last = ps[out - 1];
+        const bool firstOfCell = out == 1 || ps[out - 2].cellEnd || ps[out - 2].rowEnd || !ps[out - 2].fmt.inTable;
+        if (last.fmt.inTable && !last.cellEnd && !last.rowEnd && (!last.items.empty() || firstOfCell)) {
+          ps[out - 1].cellEnd = true;
+          continue;
+        }
       }
       if (out != i) ps[out] = std::move(ps[i]);
       ++out;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QStringDecoder>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -131,6 +132,103 @@ void InsertMarker(QTextCursor& c, QTextCharFormat f, int kind, const QString& te
   c.insertText(QString(kObjectChar), f);
 }
 
+// --- break hints of long words
+
+const QChar kBreakHint(0x200B);
+
+bool Hinted(const QTextCharFormat& f) { return f.boolProperty(kBreakHints); }
+
+// The text of a fragment without its break hints.
+QString FragmentText(const QTextFragment& frag) {
+  QString t = frag.text();
+  if (Hinted(frag.charFormat())) t.remove(kBreakHint);
+  return t;
+}
+
+// The text of block b without break hints; at gets the block offset of each of its characters
+// when the block holds hints (and stays empty when it holds none: offsets are indexes then).
+QString UnhintedBlockText(const QTextBlock& b, std::vector<int>& at) {
+  at.clear();
+  QString text = b.text();
+  if (!text.contains(kBreakHint)) return text;
+  bool hinted = false;
+  for (auto it = b.begin(); !it.atEnd() && !hinted; ++it) hinted = Hinted(it.fragment().charFormat());
+  if (!hinted) return text;
+  QString out;
+  out.reserve(text.size());
+  for (auto it = b.begin(); !it.atEnd(); ++it) {
+    const QTextFragment frag = it.fragment();
+    const bool h = Hinted(frag.charFormat());
+    const int base = frag.position() - b.position();
+    for (int k = 0; k < frag.length(); ++k) {
+      const QChar ch = text[base + k];
+      if (h && ch == kBreakHint) continue;
+      out += ch;
+      at.push_back(base + k);
+    }
+  }
+  return out;
+}
+
+// Gives the words of block b that are longer than kLongWord their break hints: one after each
+// grapheme cluster but the word's last (markers, pictures and white space get none).
+void HintBlock(QTextDocument* doc, const QTextBlock& b) {
+  if (b.length() <= kLongWord) return;
+  const QString text = b.text();
+  std::vector<std::pair<int, int>> words;  // block offsets: between two places where a line may break
+  QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+  int previous = 0;
+  for (qsizetype at = lines.toNextBoundary(); at >= 0; at = lines.toNextBoundary()) {
+    if (at - previous > kLongWord) words.emplace_back(previous, static_cast<int>(at));
+    previous = static_cast<int>(at);
+  }
+  if (words.empty()) return;
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  struct Piece {
+    int start, end;  // block offsets of one fragment's part of a word
+    QTextCharFormat format;
+  };
+  std::vector<Piece> pieces;
+  std::size_t w = 0;
+  for (auto it = b.begin(); !it.atEnd() && w < words.size(); ++it) {
+    const QTextFragment frag = it.fragment();
+    const int fs = frag.position() - b.position(), fe = fs + frag.length();
+    while (w < words.size() && words[w].second <= fs) ++w;
+    for (std::size_t k = w; k < words.size() && words[k].first < fe; ++k) {
+      QTextCharFormat f = frag.charFormat();
+      if (f.objectType() != 0 || Hinted(f)) continue;
+      pieces.push_back({std::max(fs, words[k].first), std::min(fe, words[k].second), f});
+    }
+  }
+  // From the end of the block backwards: the offsets of what comes before stay true.
+  std::size_t word = words.size();
+  for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
+    while (word > 0 && words[word - 1].first > p->start) --word;
+    const int wordEnd = words[word - 1].second;
+    QString hinted;
+    hinted.reserve(2 * (p->end - p->start));
+    for (int k = p->start; k < p->end; ++k) {
+      hinted += text[k];
+      graphemes.setPosition(k + 1);
+      if (k + 1 < wordEnd && graphemes.isAtBoundary() && !text[k].isSpace()) hinted += kBreakHint;
+    }
+    QTextCursor c(doc);
+    c.setPosition(b.position() + p->start);
+    c.setPosition(b.position() + p->end, QTextCursor::KeepAnchor);
+    p->format.setProperty(kBreakHints, true);
+    c.insertText(hinted, p->format);
+  }
+}
+
+// Break hints for the long words of the blocks from the one at position from to the one at
+// position to (the end of the document when to is negative). Call inside an edit block, so that
+// the document is laid out once the words have them.
+void BreakLongWords(QTextDocument* doc, int from = 0, int to = -1) {
+  QTextBlock b = doc->findBlock(from);
+  const int last = to < 0 ? doc->blockCount() - 1 : doc->findBlock(to).blockNumber();
+  for (; b.isValid() && b.blockNumber() <= last; b = b.next()) HintBlock(doc, b);
+}
+
 class Builder {
  public:
   Builder(QTextDocument* doc, const rtf::Document& m) : doc_(doc), m_(m), c_(doc) {}
@@ -139,6 +237,7 @@ class Builder {
     // one edit block: the layout runs once at the end, not after every insertion
     c_.beginEditBlock();
     BuildAll();
+    BreakLongWords(doc_);
     c_.endEditBlock();
   }
 
@@ -393,7 +492,7 @@ class Extractor {
       QTextFragment frag = it.fragment();
       if (!frag.isValid()) continue;
       QTextCharFormat f = frag.charFormat();
-      QString text = frag.text();
+      QString text = FragmentText(frag);
       if (f.isImageFormat()) {
         for (qsizetype k = 0; k < text.size(); ++k) Image(f.toImageFormat(), p);
         continue;
@@ -559,7 +658,12 @@ void LoadPlain(QTextDocument* doc, std::string_view b, const QFont& defaultFont)
   doc->clear();
   doc->setDefaultFont(defaultFont);
   doc->setUndoRedoEnabled(false);
-  doc->setPlainText(text);
+  // as setPlainText does, in an edit block that gives long words their break hints first
+  QTextCursor c(doc);
+  c.beginEditBlock();
+  c.insertText(text);
+  BreakLongWords(doc);
+  c.endEditBlock();
 }
 
 void LoadAuto(QTextDocument* doc, std::string_view bytes, const QFont& defaultFont) {
@@ -578,7 +682,7 @@ QString VisibleText(const QTextDocument* doc) {
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       QTextFragment frag = it.fragment();
       if (!frag.isValid() || frag.charFormat().objectType() == kMarkerObject) continue;
-      out += frag.text();
+      out += FragmentText(frag);
     }
   }
   out.replace(QChar(0x2028), QChar(u'\n'));
@@ -667,8 +771,17 @@ QTextCursor VisibleRange(QTextDocument* doc, int start, int length) {
       for (auto it = b.begin(); !it.atEnd(); ++it) {
         QTextFragment frag = it.fragment();
         if (!frag.isValid() || frag.charFormat().objectType() == kMarkerObject) continue;
-        if (index < seen + frag.length()) return frag.position() + (index - seen);
-        seen += frag.length();
+        if (Hinted(frag.charFormat())) {
+          const QString t = frag.text();
+          for (int k = 0; k < t.size(); ++k) {
+            if (t[k] == kBreakHint) continue;
+            if (index == seen) return frag.position() + k;
+            ++seen;
+          }
+        } else {
+          if (index < seen + frag.length()) return frag.position() + (index - seen);
+          seen += frag.length();
+        }
         last = frag.position() + frag.length();
       }
     }
@@ -682,6 +795,46 @@ QTextCursor VisibleRange(QTextDocument* doc, int start, int length) {
   return c;
 }
 
+QString SelectedText(const QTextCursor& selection) {
+  QString s = selection.selectedText();
+  if (!s.contains(kBreakHint)) return s;
+  // selectedText gives one character per position
+  const int start = selection.selectionStart(), end = selection.selectionEnd();
+  std::vector<bool> hint(static_cast<std::size_t>(s.size()));
+  for (QTextBlock b = selection.document()->findBlock(start); b.isValid() && b.position() < end; b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment frag = it.fragment();
+      if (!Hinted(frag.charFormat())) continue;
+      for (int p = std::max(start, frag.position()); p < std::min(end, frag.position() + frag.length()); ++p)
+        hint[static_cast<std::size_t>(p - start)] = s[p - start] == kBreakHint;
+    }
+  QString out;
+  out.reserve(s.size());
+  for (qsizetype i = 0; i < s.size(); ++i)
+    if (!hint[static_cast<std::size_t>(i)]) out += s[i];
+  return out;
+}
+
+void RemoveBreakHints(QTextDocument* doc) {
+  std::vector<std::pair<int, int>> spans;  // the hinted fragments
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (Hinted(it.fragment().charFormat())) spans.emplace_back(it.fragment().position(), it.fragment().length());
+  if (spans.empty()) return;
+  QTextCursor edit(doc);
+  edit.beginEditBlock();
+  for (auto sp = spans.rbegin(); sp != spans.rend(); ++sp) {
+    QTextCursor c(doc);
+    c.setPosition(sp->first + 1);
+    QTextCharFormat f = c.charFormat();
+    f.clearProperty(kBreakHints);
+    c.setPosition(sp->first);
+    c.setPosition(sp->first + sp->second, QTextCursor::KeepAnchor);
+    c.insertText(c.selectedText().remove(kBreakHint), f);
+  }
+  edit.endEditBlock();
+}
+
 std::vector<LinkInfo> Links(const QTextDocument* doc) {
   std::vector<LinkInfo> out;
   int lastEnd = -1;
@@ -693,9 +846,9 @@ std::vector<LinkInfo> Links(const QTextDocument* doc) {
     }
     if (!out.empty() && lastEnd == frag.position() && out.back().target == f.anchorHref()) {
       out.back().end = frag.position() + frag.length();
-      out.back().text += frag.text();
+      out.back().text += FragmentText(frag);
     } else {
-      out.push_back({frag.position(), frag.position() + frag.length(), frag.text(), f.anchorHref()});
+      out.push_back({frag.position(), frag.position() + frag.length(), FragmentText(frag), f.anchorHref()});
     }
     lastEnd = frag.position() + frag.length();
   });
@@ -716,9 +869,9 @@ std::optional<LinkInfo> LinkAt(const QTextDocument* doc, int position) {
     }
     if (!links.empty() && lastEnd == frag.position() && links.back().target == f.anchorHref()) {
       links.back().end = frag.position() + frag.length();
-      links.back().text += frag.text();
+      links.back().text += FragmentText(frag);
     } else {
-      links.push_back({frag.position(), frag.position() + frag.length(), frag.text(), f.anchorHref()});
+      links.push_back({frag.position(), frag.position() + frag.length(), FragmentText(frag), f.anchorHref()});
     }
     lastEnd = frag.position() + frag.length();
   }
@@ -746,7 +899,10 @@ int BookmarkPosition(const QTextDocument* doc, const QString& name) {
   return -1;
 }
 
-void InsertField(QTextDocument* doc, int start, int end, const QString& name, const QString& value) {
+namespace {
+
+// InsertField without the break hints of what it inserted.
+void InsertFieldText(QTextDocument* doc, int start, int end, const QString& name, const QString& value) {
   QTextCursor c(doc);
   c.setPosition(start);
   c.setPosition(end, QTextCursor::KeepAnchor);
@@ -760,12 +916,23 @@ void InsertField(QTextDocument* doc, int start, int end, const QString& name, co
   int id = NextFieldId(doc);
   f.setProperty(kFieldName, name);
   f.setProperty(kFieldId, id);
+  f.clearProperty(kBreakHints);
   QTextCharFormat marker = f;
   InsertMarker(c, marker, kFieldStart, QString());
   f.setObjectType(0);
   f.clearProperty(kMarkerKind);
   f.clearProperty(kMarkerText);
   if (!value.isEmpty()) c.insertText(value, f);
+}
+
+}  // namespace
+
+void InsertField(QTextDocument* doc, int start, int end, const QString& name, const QString& value) {
+  QTextCursor edit(doc);
+  edit.beginEditBlock();
+  InsertFieldText(doc, start, end, name, value);
+  BreakLongWords(doc, start, start + static_cast<int>(value.size()) + 1);
+  edit.endEditBlock();
 }
 
 int BuildVariableFields(QTextDocument* doc, const FieldSupplier& supplier) {
@@ -775,8 +942,10 @@ int BuildVariableFields(QTextDocument* doc, const FieldSupplier& supplier) {
     QString name;
   };
   std::vector<Ref> refs;
+  std::vector<int> at;
   for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-    const QString s = b.text();
+    const QString s = UnhintedBlockText(b, at);
+    auto position = [&](qsizetype i) { return b.position() + (at.empty() ? static_cast<int>(i) : at[i]); };
     qsizetype i = s.indexOf(QChar(u'['));
     while (i >= 0) {
       qsizetype j = s.indexOf(QChar(u']'), i + 1);
@@ -799,12 +968,18 @@ int BuildVariableFields(QTextDocument* doc, const FieldSupplier& supplier) {
       QString ref = s.mid(i, j - i + 1);
       if (!ref.contains(kObjectChar)) {
         // link targets are not text; a reference inside a link's visible text stays a field
-        refs.push_back({b.position() + static_cast<int>(i), b.position() + static_cast<int>(j) + 1, ref.toUpper()});
+        refs.push_back({position(i), position(j) + 1, ref.toUpper()});
       }
       i = s.indexOf(QChar(u'['), j + 1);
     }
   }
-  for (auto it = refs.rbegin(); it != refs.rend(); ++it) InsertField(doc, it->start, it->end, it->name, supplier(it->name));
+  if (refs.empty()) return 0;
+  // one edit block: laid out once, when long values have their break hints
+  QTextCursor edit(doc);
+  edit.beginEditBlock();
+  for (auto it = refs.rbegin(); it != refs.rend(); ++it) InsertFieldText(doc, it->start, it->end, it->name, supplier(it->name));
+  BreakLongWords(doc);
+  edit.endEditBlock();
   return static_cast<int>(refs.size());
 }
 
@@ -830,23 +1005,31 @@ int RefreshFields(QTextDocument* doc, const FieldSupplier& supplier, const std::
     }
   });
   int changed = 0;
+  QTextCursor edit(doc);
+  std::vector<QTextCursor> changedAt;  // the changed values, wherever later changes move them
   for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
     if (it->markerPos < 0) continue;
     QString value = supplier(it->name);
     QTextCursor c(doc);
     c.setPosition(it->markerPos + 1);
     c.setPosition(it->valueEnd, QTextCursor::KeepAnchor);
-    if (c.selectedText() == value) continue;
+    if (SelectedText(c) == value) continue;
     QTextCharFormat f = it->fmt;
     f.setObjectType(0);
     f.clearProperty(kMarkerKind);
     f.clearProperty(kMarkerText);
-    c.beginEditBlock();
+    f.clearProperty(kBreakHints);
+    if (changed == 0) edit.beginEditBlock();  // laid out once, when long values have their break hints
     c.removeSelectedText();
     if (!value.isEmpty()) c.insertText(value, f);
-    c.endEditBlock();
+    changedAt.push_back(c);
+    changedAt.back().setPosition(it->markerPos);
+    changedAt.back().setPosition(c.position(), QTextCursor::KeepAnchor);
     ++changed;
   }
+  if (changed == 0) return 0;
+  for (const QTextCursor& c : changedAt) BreakLongWords(doc, c.selectionStart(), c.selectionEnd());
+  edit.endEditBlock();
   return changed;
 }
 

@@ -6,6 +6,13 @@
 // (U+FFFC, object type kMarkerObject): bookmark starts and ends, hidden text that is no link
 // target, and the start of every field (so that a field whose value is empty keeps its place).
 // Link targets are the anchors' hrefs; a field's value is ordinary text carrying the field's id.
+//
+// A word too long for any line (kLongWord characters and more without a place to break: a
+// damaged or hostile text) would cost QTextLayout, which looks for the word's end again for
+// every line it breaks off it, time in the square of its length. Such a word gets a zero-width
+// space after each of its characters (a break hint), in text that carries kBreakHints: it then
+// breaks anywhere, in time in proportion to its length. Every text this engine gives (visible
+// text, ranges, links, fields, saving, selections) leaves the hints out.
 #pragma once
 
 #include <functional>
@@ -37,7 +44,12 @@ enum Property {
   kPictKind,       // int: the picture's stored kind (rtf::PictKind)
   kPictData,       // QByteArray: the picture as stored in the RTF
   kPictSize,       // QSize: picW, picH of the RTF
+  kBreakHints,     // bool: the text holds break hints (every U+200B of it is one)
 };
+
+// Words of this many characters without a place to break get break hints: more than any line
+// holds.
+inline constexpr int kLongWord = 1000;
 
 enum MarkerKind { kBookmarkStart = 1, kBookmarkEnd = 2, kHiddenText = 3, kFieldStart = 4 };
 
@@ -70,6 +82,10 @@ bool IsCaretFileName(std::string_view fileName);
 QString VisibleTextOfFile(std::string_view fileName, std::string_view bytes, bool wordWrap);
 // A cursor selecting [start, start + length) of VisibleText(doc).
 QTextCursor VisibleRange(QTextDocument* doc, int start, int length);
+// The selection's text as QTextCursor::selectedText gives it, without break hints.
+QString SelectedText(const QTextCursor& selection);
+// Takes the break hints out of doc (a copy of a selection for the clipboard).
+void RemoveBreakHints(QTextDocument* doc);
 
 struct LinkInfo {
   int start = 0, end = 0;  // document positions of the visible text

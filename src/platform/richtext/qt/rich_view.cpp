@@ -3,9 +3,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 
 #include "platform/richtext/qt/rich_document.h"
@@ -181,6 +183,19 @@ void TRichView::contextMenuEvent(QContextMenuEvent* e) {
   copy->setEnabled(textCursor().hasSelection());
   menu.addAction(selectAllCaption_, this, &QTextEdit::selectAll);
   menu.exec(e->globalPos());
+}
+
+QMimeData* TRichView::createMimeDataFromSelection() const {
+  const QTextCursor c = textCursor();
+  if (richtext::SelectedText(c).size() == c.selectedText().size()) return QTextEdit::createMimeDataFromSelection();
+  QTextDocument copy;
+  QTextCursor(&copy).insertFragment(c.selection());
+  richtext::RemoveBreakHints(&copy);
+  const QTextDocumentFragment clean(&copy);
+  auto* data = new QMimeData;
+  data->setHtml(clean.toHtml());
+  data->setText(clean.toPlainText());
+  return data;
 }
 
 }  // namespace ludora

@@ -48,6 +48,8 @@ class TRichView : public QTextEdit {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  // What the clipboard gets of the selection: its text without the break hints of long words.
+  QMimeData* createMimeDataFromSelection() const override;
 
  private:
   bool allowCopy_ = false;
