@@ -379,7 +379,9 @@ TEST_F(Mail, LogInOnlyOverTlsOrToThisMachine) {
             "SendMail \"eleve@ecole.fr\" \"jean@maison.fr\" \"Bilan\" \"m\" \"\" \"HideProgress\"");
     EXPECT_EQ(Var(*f, "LastError"), c.error) << c.name;
     EXPECT_EQ(Saved("auth.txt"), c.auth) << c.name;
-    if (c.login) EXPECT_NE(Saved("mail1.json").find(std::string("\"login\": \"") + c.login + "\""), std::string::npos) << c.name;
+    if (c.login) {
+      EXPECT_NE(Saved("mail1.json").find(std::string("\"login\": \"") + c.login + "\""), std::string::npos) << c.name;
+    }
   }
   if (other.isEmpty()) GTEST_SKIP() << "this machine has no address besides loopback: another host was not tried";
 }
