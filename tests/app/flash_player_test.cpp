@@ -15,16 +15,10 @@
 namespace ludora {
 namespace {
 
-class FlashPlayerTest : public test::FormTest {
+class FlashPlayerTest : public test::WebFormTest {
  protected:
-  static void SetUpTestSuite() {
-    // Tests run as root, where the web engine's sandbox cannot start (the player keeps it).
-    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    test::FormTest::SetUpTestSuite();
-  }
   void SetUp() override {
-    test::FormTest::SetUp();
+    test::WebFormTest::SetUp();
     if (FindFlashPlayerDir().isEmpty()) GTEST_SKIP() << "the Flash player's files are not installed (scripts/setup.sh)";
   }
 
@@ -34,14 +28,6 @@ class FlashPlayerTest : public test::FormTest {
     const std::string cmd = "python3 " LUDORA_SOURCE_DIR "/scripts/make_swf.py " + file + " " + options;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return file;
-  }
-  // Events run until ready() holds or ms pass; whether it held.
-  template <class F>
-  static bool WaitFor(F ready, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return ready();
   }
   std::string Var(TWorkForm& form, const std::string& name) { return form.engine().vars().GetVariableValue(name); }
   // The colour at the middle of the player's window.

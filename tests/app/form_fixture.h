@@ -51,7 +51,27 @@ class FormTest : public ::testing::Test {
     while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
 
+  // Events run until ready() holds or ms pass; whether it held.
+  template <class F>
+  static bool WaitFor(F ready, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!ready() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return ready();
+  }
+
   TempDir dir_;
+};
+
+// The same with the web engine, whose pages and movies the publication shows.
+class WebFormTest : public FormTest {
+ protected:
+  static void SetUpTestSuite() {
+    // Tests run as root, where the web engine's sandbox cannot start (the player keeps it).
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    FormTest::SetUpTestSuite();
+  }
 };
 
 }  // namespace ludora::test

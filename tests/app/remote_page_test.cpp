@@ -20,21 +20,8 @@ namespace {
 using test::ReadFileBytes;
 using test::WriteFileBytes;
 
-class RemotePageTest : public test::FormTest {
+class RemotePageTest : public test::WebFormTest {
  protected:
-  static void SetUpTestSuite() {
-    // Tests run as root, where the web engine's sandbox cannot start (the player keeps it).
-    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    test::FormTest::SetUpTestSuite();
-  }
-  template <class F>
-  static bool WaitFor(F ready, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return ready();
-  }
   static std::string Var(TWorkForm& form, const std::string& name) { return form.engine().vars().GetVariableValue(name); }
   static std::string Refusal(const std::string& name) {
     return AnsiUpperCase(name) + "\r\rL'action " + name + " ne peut pas provenir d'un lien de Navigateur Web.";
