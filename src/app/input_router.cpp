@@ -27,6 +27,9 @@ InputRouter::InputRouter(TWorkForm& window) : window_(window) {
 
 InputRouter::~InputRouter() { qApp->removeEventFilter(this); }
 
+__attribute__((no_sanitize("vptr"))) bool IsWidgetObject(const QObject* o) { return o->isWidgetType(); }
+__attribute__((no_sanitize("vptr"))) bool IsWindowObject(const QObject* o) { return o->isWindowType(); }
+
 void InputRouter::StartIdleTimer(int seconds) {
   idleTimer_.setInterval(std::max(1, seconds) * 1000);
   idleTimer_.start();
@@ -104,7 +107,7 @@ bool InputRouter::ScreenSaverTouched(QEvent* e) {
 }
 
 bool InputRouter::KeyPress(QObject* watched, QKeyEvent* k) {
-  if (!window_.isActiveWindow() || !watched->isWidgetType()) return false;
+  if (!window_.isActiveWindow() || !IsWidgetObject(watched)) return false;
   if (static_cast<QWidget*>(watched)->window() != &window_) return false;
   if (k->key() == Qt::Key_Escape && AlreadyHandled(k)) return true;
   if (!window_.isEnabled()) {

@@ -15,6 +15,13 @@ namespace ludora {
 
 class TWorkForm;
 
+// Whether the receiver of an event seen by an application-wide filter is a widget, or a window.
+// Receivers include objects of Qt WebEngine, which is built without run-time type information:
+// the undefined-behaviour sanitizer cannot check their type for a member call, so these two
+// reads go unchecked.
+bool IsWidgetObject(const QObject* o);
+bool IsWindowObject(const QObject* o);
+
 class InputRouter : public QObject {
  public:
   explicit InputRouter(TWorkForm& window);  // installs itself on the application

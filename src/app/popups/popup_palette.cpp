@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "app/input_router.h"
+
 namespace ludora {
 
 QRect WorkAreaAt(const QPoint& globalPoint) {
@@ -77,8 +79,8 @@ void TPopUpPalette::Finish(int result) {
 
 bool TPopUpPalette::Inside(QObject* watched) const {
   if (watched == this) return true;
-  if (watched->isWidgetType()) return isAncestorOf(static_cast<QWidget*>(watched));
-  if (watched->isWindowType()) return static_cast<QWindow*>(watched) == windowHandle();
+  if (IsWidgetObject(watched)) return isAncestorOf(static_cast<QWidget*>(watched));
+  if (IsWindowObject(watched)) return static_cast<QWindow*>(watched) == windowHandle();
   return false;
 }
 

@@ -71,6 +71,9 @@ void TBaseArticle::CreateView() {
 void TBaseArticle::FreeView() {
   if (!view_) return;
   savedScroll_ = view_->ScrollPos();
+  // No more events from it: the focus-out that its destruction sends would reach eventFilter
+  // when only its QWidget part is left.
+  view_->removeEventFilter(this);
   delete view_.data();
   view_ = nullptr;
 }
