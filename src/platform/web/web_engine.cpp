@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -275,8 +276,16 @@ class QtWebView : public QObject, public WebView {
     page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   }
   void Navigate(const std::string& url) override { page_->setUrl(QUrl(Unicode(url))); }
-  void Back() override { page_->triggerAction(QWebEnginePage::Back); }
-  void Forward() override { page_->triggerAction(QWebEnginePage::Forward); }
+  // One entry of the history, whatever made it: the engine's own back and forward skip the
+  // entries a script made without a user's gesture.
+  void Back() override {
+    QWebEngineHistory* history = page_->history();
+    if (history->canGoBack()) history->goToItem(history->backItem());
+  }
+  void Forward() override {
+    QWebEngineHistory* history = page_->history();
+    if (history->canGoForward()) history->goToItem(history->forwardItem());
+  }
   void Reload() override { page_->triggerAction(QWebEnginePage::Reload); }
   void Stop() override { page_->triggerAction(QWebEnginePage::Stop); }
   bool Loading() const override { return loading_; }
