@@ -386,6 +386,28 @@ TEST_F(Mail, LogInOnlyOverTlsOrToThisMachine) {
   if (other.isEmpty()) GTEST_SKIP() << "this machine has no address besides loopback: another host was not tried";
 }
 
+// A server that refuses AUTH LOGIN gets the mail without a log-in (no other way of sending the
+// password is tried); its answers to the rest of the dialogue decide.
+TEST_F(Mail, ServerRefusingTheLogInDecidesByItsAnswers) {
+  struct Case {
+    QStringList server;
+    std::string error;
+  } cases[] = {
+      {{"--no-login"}, ""},
+      {{"--no-login", "--fail", "MAIL:530"}, "MAIL FROM : 530 not you"},
+  };
+  for (const Case& c : cases) {
+    auto smtp = Smtp(c.server);
+    auto f = Open();
+    UseServer(*f, smtp->port);
+    Run(*f, "SetVar \"[MailUserID]\" \"maitre\"\r\nSetVar \"[MailUserPassword]\" \"s3cr3t-pw\"\r\n"
+            "SendMail \"eleve@ecole.fr\" \"jean@maison.fr\" \"Bilan\" \"m\" \"\" \"HideProgress\"");
+    const std::string name = c.server.join(' ').toStdString();
+    EXPECT_EQ(Var(*f, "LastError"), c.error) << name;
+    if (c.error.empty()) EXPECT_NE(Saved("mail1.json").find("\"login\": \"\""), std::string::npos) << name;
+  }
+}
+
 // The server asked for, confirmed once for the run; a thousand recipients; cancel by script.
 TEST_F(Mail, ServerDialogRecipientsAndCancel) {
   auto smtp = Smtp();

@@ -195,6 +195,37 @@ TEST(Printing, TextFilesGetHeaderFooterPageNumbersAndOrientation) {
   EXPECT_NE(err.find("query \"missing\": Fichier introuvable !"), std::string::npos) << err;
 }
 
+// Caret markup (".TXT") and RTF print formatted, as a text window shows them, between the header
+// and the footer.
+TEST(Printing, FormattedTextFilesPrintFormatted) {
+  if (!HavePoppler()) GTEST_SKIP() << "no poppler-utils here";
+  TempDir dir;
+  WriteFileBytes(dir.file("lecon.txt"), "^Bgras^b et ^^ seul\r\nsuite\r\n");
+  WriteFileBytes(dir.file("riche.rtf"), "{\\rtf1\\ansi {\\b riche} texte\\par}");
+  std::string err = Play(dir, std::string(kHead) +
+                                  "NEWPAGE=Un\nPGENTERACTION=\n"
+                                  "  PrintTextFile \"Haut &p sur &n\" \"\" \"lecon.txt\"\n"
+                                  "  PrintTextFile \"\" \"Bas &f\" \"riche.rtf\"\n"
+                                  "  Exit \"\" \"\"\n");
+  ASSERT_EQ(Printed(dir), (std::vector<std::string>{"lecon.txt.pdf", "riche.rtf.pdf"})) << err;
+  struct Want {
+    const char* file;
+    std::vector<std::string> seen, unseen;
+  } wants[] = {
+      {"print/lecon.txt.pdf", {"Haut 1 sur 1", "gras et ^ seul", "suite"}, {"^B", "^b"}},
+      {"print/riche.rtf.pdf", {"riche texte", "Bas riche.rtf"}, {"rtf1", "\\b"}},
+  };
+  for (const Want& w : wants) {
+    std::string body = Text(dir.file(w.file));
+    for (const std::string& s : w.seen) EXPECT_NE(body.find(s), std::string::npos) << w.file << ": " << s << "\n" << body;
+    for (const std::string& s : w.unseen) EXPECT_EQ(body.find(s), std::string::npos) << w.file << ": " << s << "\n" << body;
+    // The bold word is in a bold font.
+    std::string fonts;
+    RunCommand("pdffonts '" + dir.file(w.file) + "'", &fonts);
+    EXPECT_NE(fonts.find("Bold"), std::string::npos) << w.file << "\n" << fonts;
+  }
+}
+
 TEST(Printing, PrintDialogAnswersDecide) {
   if (!HavePoppler()) GTEST_SKIP() << "no poppler-utils here";
   TempDir dir;

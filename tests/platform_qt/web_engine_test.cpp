@@ -38,3 +38,17 @@ TEST(WebEngine, ScriptLinksAreDecodedIntoScriptLines) {
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeScriptLink(c.encoded), c.script) << c.encoded;
 }
+
+TEST(WebEngine, ScriptLinkAddressesWithAStrayPercentKeepTheirEscapes) {
+  const struct {
+    const char* url;
+    const char* script;
+  } cases[] = {
+      {"ludora:AlertBox%20%22A%22%20%22100%%20%C3%A9%22", "AlertBox \"A\" \"100% \xE9\""},
+      {"ludora:SetVar%20%22[P]%22%20%225%%22%C2%B6Exit", "SetVar \"[P]\" \"5%\"\r\nExit"},
+      {"ludora:A%2", "A%2"},
+      {"ludora:100%25%20et%25zz", "100% et%zz"},  // no stray "%": decoded once
+      {"MaPublication:GotoPage%20%22Deux%22", "GotoPage \"Deux\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ScriptLinkOfUrl(QUrl(QString::fromUtf8(c.url))), c.script) << c.url;
+}

@@ -226,12 +226,19 @@ struct Launch {
 
 // How a file given to Run starts: a program runs as itself with the parameters split as a
 // command line; a folder or a document opens with the desktop's handler; a shell command line
-// (DOSCommand) goes to /bin/sh.
+// (DOSCommand) goes to /bin/sh. Both run in the program's folder: a shell command line in the
+// folder of its first word, or the publication's folder when that word has none.
 Launch CommandLineFor(TWorkForm& w, const std::string& file, const std::string& params, bool shell, std::string& error) {
   Launch l;
   if (shell) {
     l.program = "/bin/sh";
     l.args = {"-c", AnsiToUtf8(params.empty() ? file : file + " " + params)};
+    const std::vector<std::string> words = SplitCommandLine(file);
+    const std::string first = words.empty() ? std::string() : words.front();
+    std::string native = first.empty() ? std::string() : ResolveProgram(w, first);
+    if (const std::size_t slash = native.rfind('/'); slash != std::string::npos) native.erase(slash == 0 ? 1 : slash);
+    else native = ToNativePath(ExtractFilePath(w.publicationFile()));
+    l.folder = DirectoryExistsNative(native) ? native : std::string();
     return l;
   }
   std::string native = ResolveProgram(w, file);

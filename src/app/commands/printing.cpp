@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextDocument>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -18,6 +20,8 @@
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
 #include "platform/qt/picture.h"
+#include "platform/richtext/caret_markup.h"
+#include "platform/richtext/qt/rich_document.h"
 #include "platform/services/printer.h"
 #include "script/actioneval.h"
 #include "script/messages.h"
@@ -227,7 +231,18 @@ void PrintTextFile(TWorkForm& w, TActionEval& e, PrintState& state) {
     state.copies = copies;
   }
   std::string error;
-  if (!PrintText(Printer(e), text, ExtractFileName(file), e.param(1), e.param(2), state.copies, error)) {
+  bool printed;
+  // Caret markup (".TXT") and RTF print formatted, as a text window shows them; other text as it is.
+  const bool caret = richtext::IsCaretFileName(file);
+  if (caret || rtf::LooksLikeRtf(text)) {
+    QTextDocument doc;
+    if (caret) richtext::LoadRtf(&doc, rtf::CaretToRtf(text, false), QFont());
+    else richtext::LoadAuto(&doc, text, QFont());
+    printed = PrintDocument(Printer(e), doc, ExtractFileName(file), e.param(1), e.param(2), state.copies, error);
+  } else {
+    printed = PrintText(Printer(e), text, ExtractFileName(file), e.param(1), e.param(2), state.copies, error);
+  }
+  if (!printed) {
     if (!Printer(e).Available()) e.vars().SetLastError(NotAvailableMessage(e.record().name));
     else Failure(w, e, error);
   }
@@ -283,6 +298,70 @@ QSize FitToPage(QSize image, QSize page) {
   return QSize(static_cast<int>(width), static_cast<int>(std::max<long long>(1, heightOf(width))));
 }
 
+namespace {
+
+// The header and footer bands: 270 twips each, when not empty.
+struct Bands {
+  Bands(const PrintArea& area, const std::string& header, const std::string& footer)
+      : band(area.dpiY * 270 / 1440),
+        top(header.empty() ? 0 : band),
+        bottom(area.height - (footer.empty() ? 0 : band)) {}
+  int band, top, bottom;
+};
+
+void SetBandFont(QPainter& painter) {
+  QFont font(QStringLiteral("Courier New"), 10);
+  font.setStyleHint(QFont::TypeWriter);
+  painter.setFont(font);
+}
+
+void DrawBands(QPainter& painter, const PrintArea& area, const Bands& b, const std::string& header,
+               const std::string& footer, int page, int pages, const std::string& title, const QDateTime& now) {
+  if (!header.empty())
+    painter.drawText(QRect(0, 0, area.width, b.band), Qt::AlignCenter | Qt::TextSingleLine,
+                     ToQString(ReplaceCodes(header, page, pages, title, now)));
+  if (!footer.empty())
+    painter.drawText(QRect(0, b.bottom, area.width, b.band), Qt::AlignCenter | Qt::TextSingleLine,
+                     ToQString(ReplaceCodes(footer, page, pages, title, now)));
+}
+
+bool NewPageFailed(PrinterService& printer, std::string& error) {
+  std::string where;
+  printer.End(true, error, where);
+  error = "L'impression a \xE9" "chou\xE9" "e.";
+  return false;
+}
+
+}  // namespace
+
+bool PrintDocument(PrinterService& printer, QTextDocument& doc, const std::string& title, const std::string& header,
+                   const std::string& footer, int copies, std::string& error) {
+  if (!printer.Begin(title, copies, error)) return false;
+  PrintArea area = printer.Area();
+  QPainter& painter = *printer.Painter();
+  Bands b(area, header, footer);
+  const int height = std::max(1, b.bottom - b.top);
+  // Laid out at the printer's resolution, in pages of the room between the bands.
+  doc.documentLayout()->setPaintDevice(painter.device());
+  doc.setPageSize(QSizeF(area.width, height));
+  const int pages = std::max(1, doc.pageCount());
+  QDateTime now = QDateTime::currentDateTime();
+  for (int p = 0; p < pages; ++p) {
+    if (p > 0 && !printer.NewPage()) return NewPageFailed(printer, error);
+    SetBandFont(painter);
+    DrawBands(painter, area, b, header, footer, p + 1, pages, title, now);
+    painter.save();
+    painter.setClipRect(QRect(0, b.top, area.width, height));
+    painter.translate(0, b.top - static_cast<double>(p) * height);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, static_cast<double>(p) * height, area.width, height);
+    doc.documentLayout()->draw(&painter, context);
+    painter.restore();
+  }
+  std::string where;
+  return printer.End(false, error, where);
+}
+
 bool PrintText(PrinterService& printer, const std::string& text, const std::string& title, const std::string& header,
                const std::string& footer, int copies, std::string& error) {
   // The lines and the page breaks.
@@ -304,14 +383,11 @@ bool PrintText(PrinterService& printer, const std::string& text, const std::stri
   if (!printer.Begin(title, copies, error)) return false;
   PrintArea area = printer.Area();
   QPainter& painter = *printer.Painter();
-  QFont font(QStringLiteral("Courier New"), 10);
-  font.setStyleHint(QFont::TypeWriter);
-  painter.setFont(font);
+  SetBandFont(painter);
   QFontMetrics fm(painter.font(), painter.device());
   int lineHeight = std::max(1, fm.lineSpacing());
-  // Header and footer take 270 twips each.
-  int band = area.dpiY * 270 / 1440;
-  int top = header.empty() ? 0 : band, bottom = area.height - (footer.empty() ? 0 : band);
+  Bands b(area, header, footer);
+  const int top = b.top, bottom = b.bottom;
   int perPage = std::max(1, (bottom - top) / lineHeight);
   // Pages: a page ends after perPage lines or at a form feed.
   std::vector<std::size_t> pageStarts{0};
@@ -324,18 +400,8 @@ bool PrintText(PrinterService& printer, const std::string& text, const std::stri
   int pages = static_cast<int>(pageStarts.size());
   QDateTime now = QDateTime::currentDateTime();
   for (int p = 0; p < pages; ++p) {
-    if (p > 0 && !printer.NewPage()) {
-      std::string where;
-      printer.End(true, error, where);
-      error = "L'impression a \xE9" "chou\xE9" "e.";
-      return false;
-    }
-    if (!header.empty())
-      painter.drawText(QRect(0, 0, area.width, band), Qt::AlignCenter | Qt::TextSingleLine,
-                       ToQString(ReplaceCodes(header, p + 1, pages, title, now)));
-    if (!footer.empty())
-      painter.drawText(QRect(0, bottom, area.width, band), Qt::AlignCenter | Qt::TextSingleLine,
-                       ToQString(ReplaceCodes(footer, p + 1, pages, title, now)));
+    if (p > 0 && !printer.NewPage()) return NewPageFailed(printer, error);
+    DrawBands(painter, area, b, header, footer, p + 1, pages, title, now);
     painter.save();
     painter.setClipRect(QRect(0, top, area.width, bottom - top));
     std::size_t end = p + 1 < pages ? pageStarts[p + 1] : lines.size();

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <string>
 
+class QTextDocument;
+
 namespace ludora {
 
 class CommandTable;
@@ -22,5 +24,10 @@ QSize FitToPage(QSize image, QSize page);
 // time, "&f" file name). False with the reason on a printer failure.
 bool PrintText(PrinterService& printer, const std::string& text, const std::string& title,
                const std::string& header, const std::string& footer, int copies, std::string& error);
+
+// Prints a formatted document the same way, page after page between the header and the footer;
+// doc is laid out again for the printer.
+bool PrintDocument(PrinterService& printer, QTextDocument& doc, const std::string& title,
+                   const std::string& header, const std::string& footer, int copies, std::string& error);
 
 }  // namespace ludora

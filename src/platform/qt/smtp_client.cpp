@@ -162,14 +162,9 @@ class Session {
         if (code != 235) return {MailOutcome::LoginFailed, {}};
       } else if (code <= 0) {
         return Fail(code, "AUTH LOGIN");
-      } else if (socket_.isEncrypted()) {
-        // Servers without AUTH LOGIN: USER and PASS, any reply accepted; never in the clear.
-        code = Command("USER " + job_.user, nullptr);
-        if (code > 0) code = Command("PASS " + job_.password, nullptr);
-        if (code <= 0) return Fail(code, "USER");
-      } else {
-        return {MailOutcome::LoginFailed, {}};
       }
+      // A server that refuses AUTH LOGIN gets the mail without a log-in: its answers to what
+      // follows decide.
     }
     if (hooks_.loggedIn) hooks_.loggedIn();
 

@@ -2,7 +2,8 @@
 // processed while it waits for each reply. STARTTLS is used when the server offers it (EHLO
 // first, HELO when EHLO is refused), implicit TLS on port 465; certificates are checked against
 // the system's store. The user name and password go only over TLS, or to this machine: over a
-// plain connection to another host the mail is sent without logging in, and the server decides.
+// plain connection to another host, or to a server that refuses AUTH LOGIN, the mail is sent
+// without logging in, and the server decides.
 #pragma once
 
 #include "platform/services/mail.h"

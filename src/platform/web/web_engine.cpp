@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -20,6 +21,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
@@ -27,6 +29,7 @@
 
 #include "platform/core/ansi.h"
 #include "platform/qt/publication_object.h"
+#include "platform/web/web_schemes.h"
 
 namespace ludora {
 
@@ -94,6 +97,34 @@ std::string DecodeScriptLink(const std::string& encoded) {
     else out += c;
   }
   return out;
+}
+
+namespace {
+
+bool EscapeAt(const std::string& text, std::size_t i) {
+  return i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0;
+}
+
+// QUrl reads an address with one "%" that is not an escape by taking every "%" of it literally,
+// as "%25" (the characters it escapes itself come as other escapes). Gives the address as the
+// engine wrote it when that happened: once the "%25" are undone, one "%" is no escape.
+std::string UndoLiteralPercents(const std::string& encoded) {
+  std::string undone;
+  undone.reserve(encoded.size());
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    undone += encoded[i];
+    if (encoded[i] == '%' && encoded.compare(i + 1, 2, "25") == 0) i += 2;
+  }
+  for (std::size_t i = 0; i < undone.size(); ++i)
+    if (undone[i] == '%' && !EscapeAt(undone, i)) return undone;
+  return encoded;
+}
+
+}  // namespace
+
+std::string ScriptLinkOfUrl(const QUrl& url) {
+  const QByteArray encoded = url.toEncoded();
+  return DecodeScriptLink(UndoLiteralPercents(encoded.mid(encoded.indexOf(':') + 1).toStdString()));
 }
 
 // Made once: every view and every request of "publication.js" gets the same text.
@@ -275,8 +306,16 @@ class QtWebView : public QObject, public WebView {
     page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   }
   void Navigate(const std::string& url) override { page_->setUrl(QUrl(Unicode(url))); }
-  void Back() override { page_->triggerAction(QWebEnginePage::Back); }
-  void Forward() override { page_->triggerAction(QWebEnginePage::Forward); }
+  // One entry of the history, whatever made it: the engine's own back and forward skip the
+  // entries a script made without a user's gesture.
+  void Back() override {
+    QWebEngineHistory* history = page_->history();
+    if (history->canGoBack()) history->goToItem(history->backItem());
+  }
+  void Forward() override {
+    QWebEngineHistory* history = page_->history();
+    if (history->canGoForward()) history->goToItem(history->forwardItem());
+  }
   void Reload() override { page_->triggerAction(QWebEnginePage::Reload); }
   void Stop() override { page_->triggerAction(QWebEnginePage::Stop); }
   bool Loading() const override { return loading_; }
@@ -344,9 +383,11 @@ class QtWebView : public QObject, public WebView {
     if (closed_) return false;
     // A frame's own address is not known here: links in frames count as from elsewhere.
     const bool fromOwn = mainFrame && shared_->IsOwn(page_->url());
-    if (url.scheme().toLower() == "ludora") {
-      const QByteArray encoded = url.toEncoded();
-      events_.ScriptLink(DecodeScriptLink(encoded.mid(encoded.indexOf(':') + 1).toStdString()), fromOwn);
+    // Script links: "ludora:" (clicked links of the title's form come as those) and the title's
+    // own form reached by a script or a form.
+    const QString scheme = url.scheme().toLower();
+    if (scheme == "ludora" || (!shared_->titlePrefix.empty() && scheme + ':' == Unicode(shared_->titlePrefix).toLower())) {
+      events_.ScriptLink(ScriptLinkOfUrl(url), fromOwn);
       return false;
     }
     if (!mainFrame || type == QWebEnginePage::NavigationTypeRedirect) return true;
@@ -480,6 +521,10 @@ QWebEngineProfile* QtWebEngine::Profile() {
     profile = new QWebEngineProfile(QCoreApplication::instance());
     profile->installUrlSchemeHandler("ludora-ie", new EmbeddedFileHandler(profile));
     profile->installUrlSchemeHandler("ludora", new ScriptLinkHandler(profile));
+    const std::string& prefix = shared_->titlePrefix;
+    const QByteArray title = QByteArray::fromStdString(prefix.empty() ? prefix : TitleScheme(prefix.substr(0, prefix.size() - 1)));
+    if (!title.isEmpty() && QWebEngineUrlScheme::schemeByName(title).name() == title)
+      profile->installUrlSchemeHandler(title, new ScriptLinkHandler(profile));
     // Pages download nothing to the disk.
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
                      [](QWebEngineDownloadRequest* d) { d->cancel(); });

@@ -24,6 +24,10 @@ std::string EmbeddedNameOfUrl(const QUrl& url);
 // engine encodes it turned into cp1252), then each "¶" a line break.
 std::string DecodeScriptLink(const std::string& encoded);
 
+// The script of a script link's address (the text after the first ":"), decoded as above, also
+// when it holds a "%" that is not followed by two hexadecimal digits (that one stays as it is).
+std::string ScriptLinkOfUrl(const QUrl& url);
+
 // The JavaScript a page includes ("publication.js", served when the publication embeds no file
 // of that name) to reach window.Publication: ldExecAction(text), ldSetVar(name, value) and
 // ldGetVar(name[, callback]) answering a Promise.

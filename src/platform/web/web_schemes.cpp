@@ -1,6 +1,7 @@
 #include "platform/web/web_schemes.h"
 
 #include <QWebEngineUrlScheme>
+#include <cctype>
 
 namespace ludora {
 
@@ -22,6 +23,30 @@ void RegisterWebSchemes() {
     scheme.setFlags(s.flags);
     QWebEngineUrlScheme::registerScheme(scheme);
   }
+}
+
+std::string TitleScheme(const std::string& title) {
+  std::string name;
+  for (char c : title)
+    if (c != ' ') name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return {};
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+  static const char* const kWebSchemes[] = {"about", "blob", "chrome", "chrome-error", "chrome-extension", "data",
+                                            "devtools", "file", "filesystem", "ftp", "http", "https", "javascript",
+                                            "mailto", "qrc", "view-source", "ws", "wss"};
+  for (const char* web : kWebSchemes)
+    if (name == web) return {};
+  return name;
+}
+
+void RegisterTitleScheme(const std::string& title) {
+  const QByteArray name = QByteArray::fromStdString(TitleScheme(title));
+  if (name.isEmpty() || QWebEngineUrlScheme::schemeByName(name).name() == name) return;
+  QWebEngineUrlScheme scheme(name);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+  QWebEngineUrlScheme::registerScheme(scheme);
 }
 
 }  // namespace ludora

@@ -5,7 +5,8 @@
 
 The first line written is the port. SMTP options: --auth USER:PASSWORD (AUTH LOGIN required;
 each attempt is written to DIR/auth.txt), --tls CERT KEY (STARTTLS offered), --fail VERB:CODE
-(that command answers CODE), --no-ehlo, --host ADDRESS (listen there instead of 127.0.0.1).
+(that command answers CODE), --no-ehlo, --no-login (AUTH LOGIN refused as an unknown mechanism),
+--host ADDRESS (listen there instead of 127.0.0.1).
 """
 import json
 import os
@@ -140,6 +141,7 @@ def run_smtp(folder, args):
     auth = None
     tls = None
     no_ehlo = False
+    no_login = False
     host = "127.0.0.1"
     i = 0
     while i < len(args):
@@ -156,6 +158,9 @@ def run_smtp(folder, args):
             i += 2
         elif args[i] == "--no-ehlo":
             no_ehlo = True
+            i += 1
+        elif args[i] == "--no-login":
+            no_login = True
             i += 1
         elif args[i] == "--host":
             host = args[i + 1]
@@ -215,6 +220,8 @@ def run_smtp(folder, args):
     kwargs = {}
     if auth:
         kwargs.update(authenticator=authenticator, auth_require_tls=False, auth_required=True)
+    if no_login:
+        kwargs.update(auth_exclude_mechanism=["LOGIN"], auth_require_tls=False)
     if tls:
         kwargs.update(tls_context=tls)
     sock = socket.socket()

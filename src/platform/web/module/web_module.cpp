@@ -25,6 +25,7 @@ extern "C" __attribute__((visibility("default"))) ludora::FlashPlayerService* lu
 extern "C" __attribute__((visibility("default"))) ludora::WebEngineService* ludora_web_engine(
     const ludora::WebEngineSetup& setup) {
   DeclareSchemes();
+  ludora::RegisterTitleScheme(setup.title);
   auto* engine = new ludora::QtWebEngine(setup.readFile, setup.isEmbedded);
   engine->SetPublication(setup.folder, setup.title);
   return engine;
