@@ -404,7 +404,9 @@ TEST_F(Mail, ServerRefusingTheLogInDecidesByItsAnswers) {
             "SendMail \"eleve@ecole.fr\" \"jean@maison.fr\" \"Bilan\" \"m\" \"\" \"HideProgress\"");
     const std::string name = c.server.join(' ').toStdString();
     EXPECT_EQ(Var(*f, "LastError"), c.error) << name;
-    if (c.error.empty()) EXPECT_NE(Saved("mail1.json").find("\"login\": \"\""), std::string::npos) << name;
+    if (c.error.empty()) {
+      EXPECT_NE(Saved("mail1.json").find("\"login\": \"\""), std::string::npos) << name;
+    }
   }
 }
 
