@@ -100,10 +100,15 @@ int KillDuringWrites(int rounds, const std::function<void()>& prepare, const std
   return interrupted;
 }
 
+namespace {
+std::string nullSinkServer;
+}  // namespace
+
 bool StartNullSink() {
   static bool started = [] {
     if (RunCommand("command -v pulseaudio >/dev/null 2>&1") != 0) return false;
     static TempDir dir;
+    nullSinkServer = "unix:" + dir.path() + "/pulse/native";
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     ::unsetenv("PULSE_SERVER");
     if (RunCommand("pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load='module-null-sink sink_name=nullsink' "
@@ -115,6 +120,8 @@ bool StartNullSink() {
   }();
   return started;
 }
+
+std::string NullSinkServer() { return StartNullSink() ? nullSinkServer : std::string(); }
 
 std::string SourceDir() { return LUDORA_SOURCE_DIR; }
 std::string BinaryDir() { return LUDORA_BINARY_DIR; }
