@@ -19,7 +19,7 @@ namespace {
 
 const std::string kHeader = "TITLE=Sons\nBUILD=1\nSCREENWIDTH=160\nSCREENHEIGHT=120\n";
 
-struct Run {
+struct Played {
   int status = -1;
   std::string output;
   std::string trace;
@@ -28,7 +28,7 @@ struct Run {
 // The publication (source form) packed into dir beside the test media, played to its end by
 // the generic player with its sounds on the null sink; extra: shell lines run while it plays
 // ($p is the player's process), before it is waited for.
-Run Play(const TempDir& dir, const std::string& source, const std::string& extra = "", const std::string& drive = "") {
+Played Play(const TempDir& dir, const std::string& source, const std::string& extra = "", const std::string& drive = "") {
   for (const char* f : {"beep.wav", "tune.mid", "clip.mp4"})
     std::filesystem::copy_file(SourceDir() + "/tests/media/" + f, dir.file(f),
                                std::filesystem::copy_options::overwrite_existing);
@@ -39,7 +39,7 @@ Run Play(const TempDir& dir, const std::string& source, const std::string& extra
     WriteFileBytes(dir.file("drive"), drive);
     driveEnv = " LUDORA_DRIVE=" + dir.file("drive");
   }
-  Run r;
+  Played r;
   const std::string script = "cd " + dir.path() + " && export QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS= LUDORA_TRACE=" +
                              dir.file("trace") + " XDG_RUNTIME_DIR=" + dir.path() + " PULSE_SERVER=" + NullSinkServer() +
                              driveEnv + "; timeout -s KILL 20 " + BinaryDir() + "/bin/DEZada5 /R " + dir.file("pub.pub") +
@@ -63,7 +63,7 @@ TEST(MediaPublication, ATonePlayedThenTheEndOfTheRunEndsWithStatusZero) {
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(std::string(line) + " round " + std::to_string(round));
       TempDir dir;
-      Run r = Play(dir, kHeader + "NEWPAGE=Un\nPGENTERACTION=\n  " + line + "\n  Exit \"\" \"\"\n");
+      Played r = Play(dir, kHeader + "NEWPAGE=Un\nPGENTERACTION=\n  " + line + "\n  Exit \"\" \"\"\n");
       EXPECT_EQ(r.status, 0) << r.output;
       EXPECT_EQ(r.output.find("Assertion"), std::string::npos) << r.output;
     }
@@ -72,10 +72,10 @@ TEST(MediaPublication, ATonePlayedThenTheEndOfTheRunEndsWithStatusZero) {
 
 TEST(MediaPublication, SixHundredSoundsInALoopEndCleanly) {
   TempDir dir;
-  Run r = Play(dir, kHeader +
+  Played r = Play(dir, kHeader +
                         "NEWPAGE=Un\nPGENTERACTION=\n"
                         "  SetVar \"[N]\" \"0\"\n"
-                        "  Loop \"600\"\n"
+                        "  Loop \"1\" \"600\" \"[I]\"\n"
                         "    PlaySoundFile \"beep.wav\" \"\"\n"
                         "    PlaySoundFile \"tune.mid\" \"\"\n"
                         "    StopMedia \"ALL\"\n"
@@ -118,7 +118,7 @@ TEST(MediaPublication, ClosingWhileMediaPlayEndsCleanly) {
       // The publication it runs instead: one that ends at once.
       c.extra = WhenSet(dir, "Playing") + " sleep 1; kill -TERM $p;";
     }
-    Run r = Play(dir, c.source, c.extra, c.drive);
+    Played r = Play(dir, c.source, c.extra, c.drive);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.trace.find("Playing"), std::string::npos) << r.output;
   }
@@ -127,7 +127,7 @@ TEST(MediaPublication, ClosingWhileMediaPlayEndsCleanly) {
 // "Wait" on a tune returns once it ended, and a looping tune counts its rounds.
 TEST(MediaPublication, WaitReturnsAtTheEndOfATune) {
   TempDir dir;
-  Run r = Play(dir, kHeader +
+  Played r = Play(dir, kHeader +
                         "NEWPAGE=Un\nPGENTERACTION=\n"
                         "  PlaySoundFile \"tune.mid\" \"Wait\"\n"
                         "  SetVar \"[After]\" \"1\"\n"

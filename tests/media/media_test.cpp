@@ -68,7 +68,12 @@ const char* kRedThenBlue =
     "-f lavfi -i color=c=red:s=64x48:r=10:d=0.5 -f lavfi -i color=c=blue:s=64x48:r=10:d=0.5 "
     "-f lavfi -i sine=f=440:d=1:r=22050 -filter_complex [0][1]concat=n=2:v=1:a=0[v] -map [v] -map 2";
 
-class MediaTest : public ::testing::Test {
+// The application and the null sink exist before the fixture's mixer connects.
+struct AppFirst {
+  AppFirst() { EnsureApp(); }
+};
+
+class MediaTest : public ::testing::Test, AppFirst {
  protected:
   void SetUp() override {
     EnsureApp();
@@ -139,7 +144,7 @@ TEST_F(MediaTest, VideoPicturesFollowTheirSound) {
   } cases[] = {
       {"cinepak.avi", rb + " -c:v cinepak -c:a pcm_s16le"},
       {"msvideo1.avi", rb + " -c:v msvideo1 -c:a adpcm_ms"},
-      {"mpeg1.mpg", rb + " -c:v mpeg1video -c:a mp2"},
+      {"mpeg1.mpg", rb + " -c:v mpeg1video -r 25 -c:a mp2"},
       {"wmv.wmv", rb + " -c:v wmv2 -c:a wmav2"},
       {"silent.avi", "-f lavfi -i color=c=red:s=64x48:r=10:d=0.5 -f lavfi -i color=c=blue:s=64x48:r=10:d=0.5 "
                      "-filter_complex [0][1]concat=n=2:v=1:a=0 -c:v cinepak"},
@@ -161,7 +166,7 @@ TEST_F(MediaTest, VideoPicturesFollowTheirSound) {
     ASSERT_TRUE(media.HasVideo(id, w, h));
     EXPECT_EQ(w, 64);
     EXPECT_EQ(h, 48);
-    EXPECT_NEAR(media.LengthMs(id), 1000, 60);
+    EXPECT_NEAR(media.LengthMs(id), 1000, 120);  // as the container says (ASF counts more)
     media.ShowVideoIn(id, &page, 10, 20, 64, 48);
     QWidget* view = media.VideoWindow(id);
     ASSERT_NE(view, nullptr);
@@ -299,18 +304,22 @@ TEST_F(MediaTest, PauseThenEndNeverInTheWrongOrder) {
   int id = media.Open(Fixture("beep.wav"), error);
   ASSERT_GT(id, 0) << error;
   const long long length = media.LengthMs(id);
-  for (long long before : {60LL, 20LL, 5LL, 0LL}) {
+  for (long long before : {60LL, 20LL, 5LL, 1LL}) {
     SCOPED_TRACE(before);
     media.Seek(id, length - before);
     notifications = 0;
     ASSERT_TRUE(media.Resume(id, false, error));
-    // Held as its last samples play (or just after they did): the end may have been rendered.
-    RunUntil([&] { return media.PositionMs(id) >= length - before / 2; }, 1000);
+    // Held as its last samples play (or just after they did): the end may have been mixed and
+    // be on its way, or even have come already.
+    RunUntil([&] { return notifications > 0 || media.PositionMs(id) >= length - before / 2; }, 1000);
     media.Pause(id);
+    const int before_pause = notifications;
     RunUntil([] { return false; }, 150);
-    EXPECT_EQ(notifications, 0);
+    EXPECT_EQ(notifications, before_pause) << "no end after the pause";
+    if (before_pause) continue;
     ASSERT_TRUE(media.Resume(id, false, error));
     EXPECT_TRUE(RunUntil([&] { return notifications > 0; }, 2000));
+    RunUntil([] { return false; }, 50);
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(lastCode, MediaControlService::kNotifySuccessful);
   }

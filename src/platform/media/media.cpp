@@ -599,9 +599,9 @@ int MixerMediaControl::Interpret(std::string_view command, std::string& response
     if (has("start")) to = 0;
     else if (has("end")) to = fromMs(std::max<long long>(LengthMs(id), 0));
     else if (int r = number("to", to); r != 0) return r < 0 ? kMciMissingParameter : r;
-    bool wasPlaying = m.playing && !m.paused;
-    if (wasPlaying) Hold(m, true);
-    m.playing = false;
+    // A seek leaves the medium stopped there.
+    if (m.playing && !m.paused) Hold(m, true);
+    m.playing = m.paused = false;
     SeekMedium(m, toMs(to));
     return kMciOk;
   }

@@ -223,29 +223,56 @@ void FileVoice::Fill(long long frames) {
       decoded_ += static_cast<long long>(pending_.size() / kChannels);
       continue;
     }
-    if (length_ <= 0 || decoded_ < length_) length_ = decoded_;  // what it really held
+    if (decoded_ > 0) length_ = decoded_;  // what it really held, whatever its header said
     if (loop_ && decoded_ > 0) {
-      {
-        std::lock_guard<std::mutex> lock(ringMu_);
-        wraps_.push_back(write_);
-      }
-      Decoder& d = *dec_;
-      if (!d.atStart && d.stream >= 0) {
-        av_seek_frame(d.fmt, d.stream, 0, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(d.codec);
-        d.MakeResampler();
-      }
-      d.drained = false;
-      d.atStart = true;
-      d.badPackets = 0;
-      d.needTime = false;
-      d.skipTo = 0;
-      decoded_ = 0;
+      Rewind();
       continue;
     }
     std::lock_guard<std::mutex> lock(ringMu_);
     ended_ = true;
     return;
+  }
+}
+
+void FileVoice::Rewind() {
+  {
+    std::lock_guard<std::mutex> lock(ringMu_);
+    wraps_.push_back(write_);
+    ended_ = false;
+  }
+  Decoder& d = *dec_;
+  pending_.clear();
+  if (!d.atStart && d.stream >= 0) {
+    av_seek_frame(d.fmt, d.stream, 0, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(d.codec);
+    d.MakeResampler();
+  }
+  d.drained = false;
+  d.atStart = true;
+  d.badPackets = 0;
+  d.needTime = false;
+  d.skipTo = 0;
+  decoded_ = 0;
+}
+
+void FileVoice::SetLoop(bool loop) {
+  std::lock_guard<std::mutex> lock(decodeMu_);
+  loop_ = loop;
+  bool ended = false;
+  {
+    std::lock_guard<std::mutex> ring(ringMu_);
+    if (!loop && !wraps_.empty()) {
+      // What was decoded past the end for the next round goes.
+      write_ = wraps_.front();
+      wraps_.clear();
+      ended_ = true;
+    }
+    ended = ended_;
+  }
+  if (loop && ended) {
+    // Decoded to its end already: the next round follows at once.
+    Rewind();
+    Fill(kPrefillFrames);
   }
 }
 

@@ -39,7 +39,7 @@ class FileVoice : public Voice {
   long long Position() const { return position_.load(); }
   long long Length() const { return length_.load(); }
   // Plays again from the start at its end (without ending).
-  void SetLoop(bool loop) { loop_ = loop; }
+  void SetLoop(bool loop);
   // Ends on reaching that frame (-1: at the end of the medium).
   void SetStopAt(long long frame) { stopAt_ = frame; }
 
@@ -52,6 +52,8 @@ class FileVoice : public Voice {
   long long Push();
   // Decodes and pushes until the ring holds frames (or the medium ended).
   void Fill(long long frames);
+  // The decoder back to the start, the ring marked where the medium starts again.
+  void Rewind();
 
   std::unique_ptr<Decoder> dec_;  // under decodeMu_
   std::mutex decodeMu_;
