@@ -89,40 +89,45 @@ TEST(MediaPublication, SixHundredSoundsInALoopEndCleanly) {
 }
 
 // Closed in every way while a looping tune, a looping wave sound, a tone and a video play.
-TEST(MediaPublication, ClosingWhileMediaPlayEndsCleanly) {
-  const std::string playing =
-      "  PlaySoundFile \"tune.mid\" \"Loop\"\n"
-      "  PlaySoundFile \"beep.wav\" \"Loop\"\n"
-      "  PlayVideoFile \"0\" \"0\" \"64\" \"48\" \"clip.mp4\" \"Loop\"\n"
-      "  PlayTone \"660\"\n"
-      "  SetVar \"[Playing]\" \"1\"\n";
-  struct Case {
-    const char* what;
-    std::string source, extra, drive;
-  } cases[] = {
-      {"Exit", kHeader + "NEWPAGE=Un\nPGENTERACTION=\n" + playing + "  Delay \"300\"\n  Exit \"\" \"\"\n", "", ""},
-      {"the close box", kHeader + "NEWPAGE=Un\nPGENTERACTION=\n" + playing, "", "wait 300\nquit\n"},
-      {"SIGTERM", kHeader + "NEWPAGE=Un\nPGENTERACTION=\n" + playing + "  Delay \"20000\"\n", "", ""},
-      {"a page change",
-       kHeader + "NEWPAGE=Un\nPGENTERACTION=\n" + playing + "  Delay \"300\"\n  GotoPage \"Deux\"\n" +
-           "NEWPAGE=Deux\nPGENTERACTION=\n  PlaySoundFile \"beep.wav\" \"Wait\"\n  Exit \"\" \"\"\n",
-       "", ""},
-      {"RunLudora", kHeader + "NEWPAGE=Un\nPGENTERACTION=\n" + playing + "  Delay \"300\"\n  RunLudora \"pub.pub\" \"\"\n",
-       "", ""},
-  };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    if (std::string(c.what) == "SIGTERM") c.extra = WhenSet(dir, "Playing") + " kill -TERM $p;";
-    if (std::string(c.what) == "RunLudora") {
-      // The publication it runs instead: one that ends at once.
-      c.extra = WhenSet(dir, "Playing") + " sleep 1; kill -TERM $p;";
-    }
-    Played r = Play(dir, c.source, c.extra, c.drive);
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.trace.find("Playing"), std::string::npos) << r.output;
-  }
+struct ClosingCase {
+  const char* name;
+  const char* after;  // script lines once the media play
+  const char* drive;  // lines of the test driver
+  const char* killWhen;  // SIGTERM once the trace shows this name set (null: none)
+};
+
+class MediaClosing : public ::testing::TestWithParam<ClosingCase> {};
+
+TEST_P(MediaClosing, WhileMediaPlayEndsCleanly) {
+  const ClosingCase& c = GetParam();
+  TempDir dir;
+  const std::string source = kHeader +
+                             "NEWPAGE=Un\nPGENTERACTION=\n"
+                             "  PlaySoundFile \"tune.mid\" \"Loop\"\n"
+                             "  PlaySoundFile \"beep.wav\" \"Loop\"\n"
+                             "  PlayVideoFile \"0\" \"0\" \"64\" \"48\" \"clip.mp4\" \"Loop\"\n"
+                             "  PlayTone \"660\"\n"
+                             "  SetVar \"[Playing]\" \"1\"\n" +
+                             c.after +
+                             "NEWPAGE=Deux\nPGENTERACTION=\n  PlaySoundFile \"tune.mid\" \"Wait\"\n  Exit \"\" \"\"\n";
+  const std::string extra = c.killWhen ? WhenSet(dir, c.killWhen) + " sleep 0.3; kill -TERM $p;" : "";
+  Played r = Play(dir, source, extra, c.drive);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.trace.find("Playing"), std::string::npos) << r.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MediaClosing,
+    ::testing::Values(ClosingCase{"Exit", "  Delay \"300\"\n  Exit \"\" \"\"\n", "", nullptr},
+                      ClosingCase{"CloseBox", "", "wait 300\nquit\n", nullptr},
+                      ClosingCase{"Sigterm", "  Delay \"20000\"\n", "", "Playing"},
+                      ClosingCase{"PageChange", "  Delay \"300\"\n  GotoPage \"Deux\"\n", "", nullptr},
+                      // The publication again in place, with its media: ended by SIGTERM.
+                      ClosingCase{"RunLudora", "  Delay \"300\"\n  If \"[Again]\" \"=\" \"\"\n"
+                                               "    SetVar \"[Again]\" \"1\"\n"
+                                               "    RunLudora \"pub.pub\" \"\"\n  EndIf\n  Delay \"20000\"\n",
+                                  "", "Again"}),
+    [](const ::testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
 
 // "Wait" on a tune returns once it ended, and a looping tune counts its rounds.
 TEST(MediaPublication, WaitReturnsAtTheEndOfATune) {

@@ -134,68 +134,77 @@ TEST_F(MediaTest, FilesOfEveryKindPlayToTheirExactEnd) {
 
 // Old and newer video codecs: the size, the pictures at their times (as pixels of the window
 // that shows them, offscreen), seeking back and forth, and the end.
-TEST_F(MediaTest, VideoPicturesFollowTheirSound) {
+struct VideoCase {
+  const char* name;
+  const char* codecs;  // the ffmpeg arguments after the red-then-blue source; null: written by a script
+  bool sound = true;
+};
+
+class MediaVideoTest : public MediaTest, public ::testing::WithParamInterface<VideoCase> {};
+
+TEST_P(MediaVideoTest, PicturesFollowTheirSound) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+  const VideoCase& c = GetParam();
   TempDir dir;
-  const std::string rb = kRedThenBlue;
-  struct Case {
-    const char* name;
-    std::string args;
-  } cases[] = {
-      {"cinepak.avi", rb + " -c:v cinepak -c:a pcm_s16le"},
-      {"msvideo1.avi", rb + " -c:v msvideo1 -c:a adpcm_ms"},
-      {"mpeg1.mpg", rb + " -c:v mpeg1video -r 25 -c:a mp2"},
-      {"wmv.wmv", rb + " -c:v wmv2 -c:a wmav2"},
-      {"silent.avi", "-f lavfi -i color=c=red:s=64x48:r=10:d=0.5 -f lavfi -i color=c=blue:s=64x48:r=10:d=0.5 "
-                     "-filter_complex [0][1]concat=n=2:v=1:a=0 -c:v cinepak"},
-      {"msrle.avi", ""},  // no encoder in ffmpeg: written by a script of the tests
-  };
+  std::string file = dir.file(c.name);
+  if (!c.codecs)
+    ASSERT_EQ(RunCommand("python3 " + test::SourceDir() + "/tests/media/make_rle_avi.py " + file), 0);
+  else if (c.sound)
+    file = Make(dir, c.name, std::string(kRedThenBlue) + " " + c.codecs);
+  else
+    file = Make(dir, c.name,
+                "-f lavfi -i color=c=red:s=64x48:r=10:d=0.5 -f lavfi -i color=c=blue:s=64x48:r=10:d=0.5 "
+                "-filter_complex [0][1]concat=n=2:v=1:a=0 " + std::string(c.codecs));
   QWidget page;
   page.resize(200, 150);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string file = dir.file(c.name);
-    if (c.args.empty())
-      ASSERT_EQ(RunCommand("python3 " + test::SourceDir() + "/tests/media/make_rle_avi.py " + file), 0);
-    else
-      file = Make(dir, c.name, c.args);
-    std::string error;
-    int id = media.Open(file, error);
-    ASSERT_GT(id, 0) << error;
-    int w = 0, h = 0;
-    ASSERT_TRUE(media.HasVideo(id, w, h));
-    EXPECT_EQ(w, 64);
-    EXPECT_EQ(h, 48);
-    EXPECT_NEAR(media.LengthMs(id), 1000, 120);  // as the container says (ASF counts more)
-    media.ShowVideoIn(id, &page, 10, 20, 64, 48);
-    QWidget* view = media.VideoWindow(id);
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->geometry(), QRect(10, 20, 64, 48));
-    auto colourAt = [&](long long ms) {
-      media.Seek(id, ms);
-      QImage shot = view->grab().toImage();
-      return shot.pixelColor(32, 24);
-    };
-    // The first picture before it plays, then the second half, then back.
-    QColor first = view->grab().toImage().pixelColor(32, 24);
-    EXPECT_GT(first.red(), 200);
-    EXPECT_LT(first.blue(), 60);
-    QColor later = colourAt(750);
-    EXPECT_GT(later.blue(), 200);
-    EXPECT_LT(later.red(), 60);
-    QColor back = colourAt(100);
-    EXPECT_GT(back.red(), 200);
-    // Played from there: blue once the sound is past the middle, and the end.
-    lastCode = 0;
-    ASSERT_TRUE(media.Resume(id, false, error));
-    EXPECT_TRUE(RunUntil([&] { return lastCode != 0; }, 5000));
-    EXPECT_EQ(lastCode, MediaControlService::kNotifySuccessful);
-    QColor end = view->grab().toImage().pixelColor(32, 24);
-    EXPECT_GT(end.blue(), 200);
-    media.Close(id);
-  }
+  std::string error;
+  int id = media.Open(file, error);
+  ASSERT_GT(id, 0) << error;
+  int w = 0, h = 0;
+  ASSERT_TRUE(media.HasVideo(id, w, h));
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  EXPECT_NEAR(media.LengthMs(id), 1000, 120);  // as the container says (ASF counts more)
+  media.ShowVideoIn(id, &page, 10, 20, 64, 48);
+  QWidget* view = media.VideoWindow(id);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->geometry(), QRect(10, 20, 64, 48));
+  auto colour = [&] { return view->grab().toImage().pixelColor(32, 24); };
+  auto colourAt = [&](long long ms) {
+    media.Seek(id, ms);
+    return colour();
+  };
+  // The first picture before it plays, then the second half, then back.
+  QColor first = colour();
+  EXPECT_GT(first.red(), 200);
+  EXPECT_LT(first.blue(), 60);
+  QColor later = colourAt(750);
+  EXPECT_GT(later.blue(), 200);
+  EXPECT_LT(later.red(), 60);
+  QColor back = colourAt(100);
+  EXPECT_GT(back.red(), 200);
+  // Played from there to the end: the last picture stays.
+  lastCode = 0;
+  ASSERT_TRUE(media.Resume(id, false, error));
+  EXPECT_TRUE(RunUntil([&] { return lastCode != 0; }, 5000));
+  EXPECT_EQ(lastCode, MediaControlService::kNotifySuccessful);
+  QColor end = colour();
+  EXPECT_GT(end.blue(), 200);
+  media.Close(id);
   EXPECT_TRUE(page.findChildren<QWidget*>().isEmpty()) << "closing a medium takes its window away";
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, MediaVideoTest,
+                         ::testing::Values(VideoCase{"cinepak.avi", "-c:v cinepak -c:a pcm_s16le"},
+                                           VideoCase{"msvideo1.avi", "-c:v msvideo1 -c:a adpcm_ms"},
+                                           VideoCase{"mpeg1.mpg", "-c:v mpeg1video -r 25 -c:a mp2"},
+                                           VideoCase{"wmv.wmv", "-c:v wmv2 -c:a wmav2"},
+                                           VideoCase{"silent.avi", "-c:v cinepak", false},
+                                           VideoCase{"msrle.avi", nullptr}),
+                         [](const ::testing::TestParamInfo<VideoCase>& info) {
+                           std::string n = info.param.name;
+                           return n.substr(0, n.find('.'));
+                         });
 
 TEST_F(MediaTest, BadFilesGiveAnErrorOrEndNeverCrash) {
   std::string error;
@@ -346,9 +355,9 @@ TEST_F(MediaTest, LoopsGoOnWithoutEndAndATuneLoopsAtOnce) {
   }
 }
 
-TEST_F(MediaTest, HundredsOfSoundsStartedClosedAndAtOnce) {
+TEST_F(MediaTest, AThousandSoundsStartedOneAfterAnother) {
   std::string error;
-  // One after another, as a script line after line does: each closed or left to the end.
+  // As a script does line after line: each closed, or left to play to its end.
   for (int i = 0; i < 1000; ++i) {
     int id = media.Open(Fixture(i % 5 ? "beep.wav" : "tune.mid"), error);
     ASSERT_GT(id, 0) << error;
@@ -358,7 +367,11 @@ TEST_F(MediaTest, HundredsOfSoundsStartedClosedAndAtOnce) {
   }
   media.CloseAll();
   EXPECT_EQ(media.openCount(), 0);
-  // 200 at once, all to their end.
+  EXPECT_EQ(media.mixer().VoiceCount(), 0);
+}
+
+TEST_F(MediaTest, TwoHundredSoundsAtOnceAllEnd) {
+  std::string error;
   std::vector<int> ids;
   for (int i = 0; i < 200; ++i) {
     int id = media.Open(Fixture("beep.wav"), error);
@@ -577,7 +590,7 @@ TEST(MediaSound, ToneOf440HzLasts150Ms) {
   RunCommand("sleep 1.5");
   std::string stat;
   // The last sound alone (silence cut at both ends), then its length and rough frequency.
-  ASSERT_EQ(RunCommand("sox " + rec + " -n reverse silence 1 0.005 2% reverse trim -0.4 silence 1 0.005 2% stat 2>&1", &stat), 0);
+  ASSERT_EQ(RunCommand("sox " + rec + " -n reverse silence 1 0.005 2% trim 0 0.4 reverse silence 1 0.005 2% stat 2>&1", &stat), 0);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(stat, m, std::regex("Length \\(seconds\\):\\s*([0-9.]+)"))) << stat;
   double length = std::stod(m[1]);
