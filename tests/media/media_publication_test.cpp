@@ -96,6 +96,8 @@ struct ClosingCase {
   const char* killWhen;  // SIGTERM once the trace shows this name set (null: none)
 };
 
+void PrintTo(const ClosingCase& c, std::ostream* os) { *os << c.name; }
+
 class MediaClosing : public ::testing::TestWithParam<ClosingCase> {};
 
 TEST_P(MediaClosing, WhileMediaPlayEndsCleanly) {

@@ -112,25 +112,42 @@ class MediaTest : public ::testing::Test, AppFirst {
   int notifications = 0;
 };
 
-TEST_F(MediaTest, FilesOfEveryKindPlayToTheirExactEnd) {
-  for (const char* f : {"beep.wav", "tune.mid", "tune.rmi", "clip.mp4"})
-    EXPECT_EQ(PlayToEnd(Fixture(f)), MediaControlService::kNotifySuccessful) << f;
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+// A sound of each kind: a file of the tests, or one that ffmpeg makes from a 0.6 s tone.
+struct SoundCase {
+  const char* name;
+  const char* codec;  // null: the file of the tests
+};
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
+
+class MediaSoundFile : public MediaTest, public ::testing::WithParamInterface<SoundCase> {};
+
+TEST_P(MediaSoundFile, PlaysToItsExactEnd) {
+  const SoundCase& c = GetParam();
   TempDir dir;
-  const std::string tone = "-f lavfi -i sine=f=440:d=0.6:r=22050";
-  const std::string made[] = {
-      Make(dir, "adpcm.wav", tone + " -c:a adpcm_ms"),
-      Make(dir, "ima.wav", tone + " -c:a adpcm_ima_wav"),
-      Make(dir, "u8.wav", tone + " -c:a pcm_u8 -ac 2"),
-      Make(dir, "song.mp3", tone + " -c:a libmp3lame -b:a 64k"),
-      Make(dir, "song.mp2", tone + " -c:a mp2"),
-      Make(dir, "song.wma", tone + " -c:a wmav2"),
-      Make(dir, "song.ogg", tone + " -c:a libvorbis"),
-  };
-  for (const std::string& f : made) EXPECT_EQ(PlayToEnd(f), MediaControlService::kNotifySuccessful) << f;
+  std::string file = Fixture(c.name);
+  if (c.codec) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    file = Make(dir, c.name, std::string("-f lavfi -i sine=f=440:d=0.6:r=22050 ") + c.codec);
+  }
+  EXPECT_EQ(PlayToEnd(file), MediaControlService::kNotifySuccessful);
   EXPECT_EQ(media.openCount(), 0);
   EXPECT_EQ(media.mixer().VoiceCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MediaSoundFile,
+                         ::testing::Values(SoundCase{"beep.wav", nullptr}, SoundCase{"tune.mid", nullptr},
+                                           SoundCase{"tune.rmi", nullptr}, SoundCase{"clip.mp4", nullptr},
+                                           SoundCase{"adpcm.wav", "-c:a adpcm_ms"},
+                                           SoundCase{"ima.wav", "-c:a adpcm_ima_wav"},
+                                           SoundCase{"u8.wav", "-c:a pcm_u8 -ac 2"},
+                                           SoundCase{"song.mp3", "-c:a libmp3lame -b:a 64k"},
+                                           SoundCase{"song.mp2", "-c:a mp2"}, SoundCase{"song.wma", "-c:a wmav2"},
+                                           SoundCase{"song.ogg", "-c:a libvorbis"}),
+                         [](const ::testing::TestParamInfo<SoundCase>& info) {
+                           std::string n = info.param.name;
+                           n[n.find('.')] = '_';
+                           return n;
+                         });
 
 // Old and newer video codecs: the size, the pictures at their times (as pixels of the window
 // that shows them, offscreen), seeking back and forth, and the end.
@@ -139,6 +156,8 @@ struct VideoCase {
   const char* codecs;  // the ffmpeg arguments after the red-then-blue source; null: written by a script
   bool sound = true;
 };
+
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
 
 class MediaVideoTest : public MediaTest, public ::testing::WithParamInterface<VideoCase> {};
 

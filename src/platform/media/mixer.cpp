@@ -15,6 +15,7 @@ namespace {
 constexpr int kBlock = 512;          // frames mixed at once: voices change state between blocks
 constexpr int kTargetLatencyMs = 40;  // what the server keeps queued
 constexpr int kConnectTimeoutMs = 2000;
+constexpr long long kIdleBeforeCork = kRate / 2;  // silence before the stream rests
 
 }  // namespace
 
@@ -43,6 +44,19 @@ class AudioOutput {
   }
 
   bool heard() const { return heard_.load(); }
+
+  // A voice is about to play: a resting stream starts again, its queued silence dropped so that
+  // the voice comes first.
+  void Wake() {
+    if (!heard_ || !loop_) return;
+    pa_threaded_mainloop_lock(loop_);
+    if (corked_ && stream_) {
+      corked_ = false;
+      if (pa_operation* o = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(o);
+      if (pa_operation* o = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(o);
+    }
+    pa_threaded_mainloop_unlock(loop_);
+  }
 
  private:
   bool Connect(const std::string& name, std::string& why) {
@@ -133,6 +147,11 @@ class AudioOutput {
       pa_stream_write(s, data, n, nullptr, 0, PA_SEEK_RELATIVE);
       bytes -= std::min(bytes, n);
     }
+    // Nothing played for a while: the stream rests (no wake-ups while the publication idles).
+    if (!out->corked_ && out->mixer_.IdleFrames() > kIdleBeforeCork) {
+      out->corked_ = true;
+      if (pa_operation* o = pa_stream_cork(s, 1, nullptr, nullptr)) pa_operation_unref(o);
+    }
   }
 
   static void OnState(pa_stream* s, void* self) {
@@ -173,7 +192,7 @@ class AudioOutput {
         done += n;
       }
       lock.lock();
-      wake_.wait_for(lock, std::chrono::milliseconds(5));
+      wake_.wait_for(lock, std::chrono::milliseconds(10));
     }
   }
 
@@ -182,6 +201,7 @@ class AudioOutput {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   std::atomic<bool> heard_{false};
+  bool corked_ = false;  // under the main loop's lock
   std::mutex mu_;
   std::condition_variable wake_;
   bool stop_ = false;
@@ -212,17 +232,31 @@ Mixer::~Mixer() {
 
 bool Mixer::Heard() const { return output_ && output_->heard(); }
 
-int Mixer::Add(std::shared_ptr<Voice> voice, Line line, bool oneShot) {
+long long Mixer::IdleFrames() const {
   std::lock_guard<std::mutex> lock(mu_);
-  Entry e;
-  e.id = nextId_++;
-  e.voice = std::move(voice);
-  e.line = line;
-  e.oneShot = oneShot;
-  e.playing = oneShot;
-  entries_.push_back(std::move(e));
+  return idle_;
+}
+
+int Mixer::Add(std::shared_ptr<Voice> voice, Line line, bool oneShot) {
+  int id = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    Entry e;
+    e.id = id = nextId_++;
+    e.voice = std::move(voice);
+    e.line = line;
+    e.oneShot = oneShot;
+    e.playing = oneShot;
+    entries_.push_back(std::move(e));
+    if (oneShot) idle_ = 0;
+  }
+  {
+    std::lock_guard<std::mutex> lock(feedMu_);
+    feedPending_ = true;
+  }
   feedWake_.notify_one();
-  return entries_.back().id;
+  if (oneShot && output_) output_->Wake();  // not under mu_: the output's thread takes it to render
+  return id;
 }
 
 void Mixer::Remove(int id) {
@@ -235,12 +269,16 @@ void Mixer::Remove(int id) {
 }
 
 void Mixer::SetPlaying(int id, bool playing, unsigned tag) {
-  std::lock_guard<std::mutex> lock(mu_);
-  for (Entry& e : entries_)
-    if (e.id == id) {
-      e.playing = playing;
-      e.tag = tag;
-    }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (Entry& e : entries_)
+      if (e.id == id) {
+        e.playing = playing;
+        e.tag = tag;
+      }
+    if (playing) idle_ = 0;
+  }
+  if (playing && output_) output_->Wake();
 }
 
 bool Mixer::Playing(int id) const {
@@ -276,8 +314,10 @@ void Mixer::Render(float* out, int frames) {
       std::lock_guard<std::mutex> lock(mu_);
       const float master = master_;
       bool dropOneShots = false;
+      bool any = false;
       for (Entry& e : entries_) {
         if (!e.playing) continue;
+        any = true;
         const int got = std::clamp(e.voice->Render(scratch_.data(), n), 0, n);
         const float gain = master * (e.line == kLineNone ? 1.0f : gains_[e.line].load());
         for (int i = 0; i < got * kChannels; ++i) out[i] += scratch_[i] * gain;
@@ -290,6 +330,7 @@ void Mixer::Render(float* out, int frames) {
       if (dropOneShots)
         std::erase_if(entries_, [](const Entry& e) { return e.oneShot && !e.playing; });
       if (!ended.empty()) onEnd = onEnd_;
+      idle_ = any ? 0 : idle_ + n;
     }
     for (int i = 0; i < n * kChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
     clock_ += n;
@@ -312,9 +353,15 @@ void Mixer::FeedLoop() {
     }
     bool worked = false;
     for (auto& v : voices) worked |= v->Feed();
+    const bool none = voices.empty();
     voices.clear();  // a removed voice goes here, not on the output thread
     feedLock.lock();
-    if (!worked) feedWake_.wait_for(feedLock, std::chrono::milliseconds(10));
+    // Without voices it sleeps until one comes; with some, it looks again as the output plays
+    // (a ring holds a second).
+    auto called = [this] { return stopping_ || feedPending_; };
+    if (none) feedWake_.wait(feedLock, called);
+    else if (!worked) feedWake_.wait_for(feedLock, std::chrono::milliseconds(20), called);
+    feedPending_ = false;
   }
 }
 

@@ -72,6 +72,8 @@ class Mixer {
   // Whether a sound server takes the samples (else they are only counted).
   bool Heard() const;
   int VoiceCount() const;
+  // Frames rendered since a voice last played.
+  long long IdleFrames() const;
 
   // Renders frames of the mix into out (interleaved stereo float): for the output.
   void Render(float* out, int frames);
@@ -94,11 +96,13 @@ class Mixer {
   std::atomic<float> gains_[kLineCount];
   std::atomic<float> master_{1.0f};
   std::atomic<long long> clock_{0};
+  long long idle_ = 0;  // under mu_
   std::vector<float> scratch_;  // output thread only
 
   std::mutex feedMu_;
   std::condition_variable feedWake_;
   bool stopping_ = false;
+  bool feedPending_ = false;  // a voice came (under feedMu_)
   std::thread feeder_;
   std::unique_ptr<AudioOutput> output_;
 };
