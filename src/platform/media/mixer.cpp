@@ -16,6 +16,8 @@ constexpr int kBlock = 512;          // frames mixed at once: voices change stat
 constexpr int kTargetLatencyMs = 40;  // what the server keeps queued
 constexpr int kConnectTimeoutMs = 2000;
 constexpr long long kIdleBeforeCork = kRate / 2;  // silence before the stream rests
+// Silence rendered beyond what the server holds: all it holds is silence.
+constexpr long long kSilentQueue = kRate * (kTargetLatencyMs + 20) / 1000;
 
 }  // namespace
 
@@ -45,15 +47,17 @@ class AudioOutput {
 
   bool heard() const { return heard_.load(); }
 
-  // A voice is about to play: a resting stream starts again, its queued silence dropped so that
-  // the voice comes first.
-  void Wake() {
+  // A voice is about to play: a resting stream starts again; what the server holds is dropped
+  // when it is only silence (nothing played for longer than it holds), so that the voice comes
+  // first instead of after it.
+  void Wake(bool silentQueue) {
     if (!heard_ || !loop_) return;
     pa_threaded_mainloop_lock(loop_);
-    if (corked_ && stream_) {
-      corked_ = false;
+    if (stream_ && (corked_ || silentQueue)) {
       if (pa_operation* o = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(o);
-      if (pa_operation* o = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(o);
+      if (corked_)
+        if (pa_operation* o = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(o);
+      corked_ = false;
     }
     pa_threaded_mainloop_unlock(loop_);
   }
@@ -239,6 +243,7 @@ long long Mixer::IdleFrames() const {
 
 int Mixer::Add(std::shared_ptr<Voice> voice, Line line, bool oneShot) {
   int id = 0;
+  bool silent = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     Entry e;
@@ -248,6 +253,7 @@ int Mixer::Add(std::shared_ptr<Voice> voice, Line line, bool oneShot) {
     e.oneShot = oneShot;
     e.playing = oneShot;
     entries_.push_back(std::move(e));
+    silent = idle_ > kSilentQueue;
     if (oneShot) idle_ = 0;
   }
   {
@@ -255,7 +261,7 @@ int Mixer::Add(std::shared_ptr<Voice> voice, Line line, bool oneShot) {
     feedPending_ = true;
   }
   feedWake_.notify_one();
-  if (oneShot && output_) output_->Wake();  // not under mu_: the output's thread takes it to render
+  if (oneShot && output_) output_->Wake(silent);  // not under mu_: the output's thread takes it to render
   return id;
 }
 
@@ -269,8 +275,10 @@ void Mixer::Remove(int id) {
 }
 
 void Mixer::SetPlaying(int id, bool playing, unsigned tag) {
+  bool silent = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
+    silent = idle_ > kSilentQueue;
     for (Entry& e : entries_)
       if (e.id == id) {
         e.playing = playing;
@@ -278,7 +286,7 @@ void Mixer::SetPlaying(int id, bool playing, unsigned tag) {
       }
     if (playing) idle_ = 0;
   }
-  if (playing && output_) output_->Wake();
+  if (playing && output_) output_->Wake(silent);
 }
 
 bool Mixer::Playing(int id) const {
