@@ -449,6 +449,34 @@ TEST(MediaMixer, GainsScaleTheVoicesOfTheirLine) {
   }
 }
 
+// The mixer's threads (output, feeder), the codecs' and the synthesizer's are all gone with the
+// media service, whatever played.
+TEST(MediaMixer, NoThreadIsLeftOnceTheServiceIsGone) {
+  EnsureApp();
+  auto threads = [] {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                          std::filesystem::directory_iterator{}));
+  };
+  auto cycle = [] {
+    QWidget page;
+    MixerMediaControl media(&page);
+    std::string error;
+    for (const char* f : {"beep.wav", "tune.mid", "clip.mp4"}) {
+      int id = media.Open(Fixture(f), error);
+      ASSERT_GT(id, 0) << error;
+      media.ShowVideo(id, 0, 0, 32, 24);
+      ASSERT_TRUE(media.Play(id, true, error));
+    }
+    media.PlayTone(440, 1000);
+    RunUntil([] { return false; }, 300);
+  };
+  cycle();  // what Qt starts once for the first window stays
+  RunUntil([] { return false; }, 100);
+  const int before = threads();
+  cycle();
+  EXPECT_TRUE(RunUntil([&] { return threads() == before; }, 2000)) << threads() << " threads, " << before << " before";
+}
+
 TEST(MediaMixer, WithoutASoundServerSoundsStillEndOnTheMixersClock) {
   EnsureApp();
   ::setenv("PULSE_SERVER", "unix:/nonexistent/ludora-test", 1);

@@ -47,13 +47,19 @@ class AudioOutput {
 
   bool heard() const { return heard_.load(); }
 
-  // A voice is about to play: a resting stream starts again; what the server holds is dropped
-  // when it is only silence (nothing played for longer than it holds), so that the voice comes
-  // first instead of after it.
-  void Wake(bool silentQueue) {
-    if (!heard_ || !loop_) return;
+  // Makes a voice play (apply: true when the mix was silent for longer than the server holds).
+  // A resting stream starts again; what the server holds is dropped when it is only silence, so
+  // that the voice comes first instead of after it. Done under the main loop's lock: nothing of
+  // the voice is rendered before that drop.
+  template <typename F>
+  void Start(F apply) {
+    if (!heard_ || !loop_) {
+      apply();
+      return;
+    }
     pa_threaded_mainloop_lock(loop_);
-    if (stream_ && (corked_ || silentQueue)) {
+    const bool silent = apply();
+    if (stream_ && (corked_ || silent)) {
       if (pa_operation* o = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(o);
       if (corked_)
         if (pa_operation* o = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(o);
@@ -243,8 +249,7 @@ long long Mixer::IdleFrames() const {
 
 int Mixer::Add(std::shared_ptr<Voice> voice, Line line, bool oneShot) {
   int id = 0;
-  bool silent = false;
-  {
+  auto add = [&] {
     std::lock_guard<std::mutex> lock(mu_);
     Entry e;
     e.id = id = nextId_++;
@@ -253,15 +258,17 @@ int Mixer::Add(std::shared_ptr<Voice> voice, Line line, bool oneShot) {
     e.oneShot = oneShot;
     e.playing = oneShot;
     entries_.push_back(std::move(e));
-    silent = idle_ > kSilentQueue;
+    const bool silent = idle_ > kSilentQueue;
     if (oneShot) idle_ = 0;
-  }
+    return silent;
+  };
+  if (oneShot && output_) output_->Start(add);
+  else add();
   {
     std::lock_guard<std::mutex> lock(feedMu_);
     feedPending_ = true;
   }
   feedWake_.notify_one();
-  if (oneShot && output_) output_->Wake(silent);  // not under mu_: the output's thread takes it to render
   return id;
 }
 
@@ -275,18 +282,19 @@ void Mixer::Remove(int id) {
 }
 
 void Mixer::SetPlaying(int id, bool playing, unsigned tag) {
-  bool silent = false;
-  {
+  auto set = [&] {
     std::lock_guard<std::mutex> lock(mu_);
-    silent = idle_ > kSilentQueue;
     for (Entry& e : entries_)
       if (e.id == id) {
         e.playing = playing;
         e.tag = tag;
       }
+    const bool silent = idle_ > kSilentQueue;
     if (playing) idle_ = 0;
-  }
-  if (playing && output_) output_->Wake(silent);
+    return silent;
+  };
+  if (playing && output_) output_->Start(set);
+  else set();
 }
 
 bool Mixer::Playing(int id) const {
