@@ -376,12 +376,14 @@ TEST_F(MediaTest, LoopsGoOnWithoutEndAndATuneLoopsAtOnce) {
 
 TEST_F(MediaTest, AThousandSoundsStartedOneAfterAnother) {
   std::string error;
-  // As a script does line after line: each closed, or left to play to its end.
+  // As a script does line after line: each closed, or left to play to its end (a tune is
+  // closed before the next one starts, as a new tune stops the one before).
   for (int i = 0; i < 1000; ++i) {
-    int id = media.Open(Fixture(i % 5 ? "beep.wav" : "tune.mid"), error);
+    const bool tune = i % 5 == 0;
+    int id = media.Open(Fixture(tune ? "tune.mid" : "beep.wav"), error);
     ASSERT_GT(id, 0) << error;
     ASSERT_TRUE(media.Play(id, false, error));
-    if (i % 7) media.Close(id);
+    if (tune || i % 7) media.Close(id);
     if (i % 50 == 0) QCoreApplication::processEvents();
   }
   media.CloseAll();
@@ -618,7 +620,7 @@ TEST(MediaSound, ToneOf440HzLasts150Ms) {
   TempDir dir;
   std::string rec = dir.file("rec.wav");
   // The recorder runs 3 s on its own (a loaded machine is slow to start it); the tone starts after 1 s.
-  ASSERT_EQ(RunCommand("(timeout -s INT 3 parec --device=nullsink.monitor --latency-msec=20 --file-format=wav "
+  ASSERT_EQ(RunCommand("(timeout -s INT 3 parec --device=nullsink.monitor --latency-msec=100 --file-format=wav "
                        "--rate=44100 --channels=1 " + rec + " >/dev/null 2>&1 &)"), 0);
   RunUntil([] { return false; }, 1000);
   {

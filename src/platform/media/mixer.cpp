@@ -13,7 +13,7 @@ namespace ludora::audio {
 namespace {
 
 constexpr int kBlock = 512;          // frames mixed at once: voices change state between blocks
-constexpr int kTargetLatencyMs = 40;  // what the server keeps queued
+constexpr int kTargetLatencyMs = 60;  // what the server keeps queued: enough for a loaded machine
 constexpr int kConnectTimeoutMs = 2000;
 constexpr long long kIdleBeforeCork = kRate / 2;  // silence before the stream rests
 // Silence rendered beyond what the server holds: all it holds is silence.
@@ -47,10 +47,11 @@ class AudioOutput {
 
   bool heard() const { return heard_.load(); }
 
-  // Makes a voice play (apply: true when the mix was silent for longer than the server holds).
-  // A resting stream starts again; what the server holds is dropped when it is only silence, so
-  // that the voice comes first instead of after it. Done under the main loop's lock: nothing of
-  // the voice is rendered before that drop.
+  // Makes a voice play after silence (apply) longer than what the server holds: a resting
+  // stream starts again, and what the server holds, only silence, is dropped so that the voice
+  // comes first instead of after it. Done under the main loop's lock: nothing of the voice is
+  // rendered before that drop. (A voice that starts while others play needs none of this: the
+  // stream runs, and what it holds is theirs.)
   template <typename F>
   void Start(F apply) {
     if (!heard_ || !loop_) {
@@ -58,8 +59,8 @@ class AudioOutput {
       return;
     }
     pa_threaded_mainloop_lock(loop_);
-    const bool silent = apply();
-    if (stream_ && (corked_ || silent)) {
+    apply();
+    if (stream_) {
       if (pa_operation* o = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(o);
       if (corked_)
         if (pa_operation* o = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(o);
@@ -249,21 +250,22 @@ long long Mixer::IdleFrames() const {
 
 int Mixer::Add(std::shared_ptr<Voice> voice, Line line, bool oneShot) {
   int id = 0;
-  auto add = [&] {
-    std::lock_guard<std::mutex> lock(mu_);
+  // Only a voice that comes after silence needs the output's lock (see AudioOutput::Start).
+  auto add = [&](bool locked) {
+    std::unique_lock<std::mutex> lock(mu_);
+    const bool silent = idle_ > kSilentQueue;
+    if (oneShot && silent && !locked && output_->heard()) return false;
     Entry e;
     e.id = id = nextId_++;
-    e.voice = std::move(voice);
+    e.voice = voice;
     e.line = line;
     e.oneShot = oneShot;
     e.playing = oneShot;
     entries_.push_back(std::move(e));
-    const bool silent = idle_ > kSilentQueue;
     if (oneShot) idle_ = 0;
-    return silent;
+    return true;
   };
-  if (oneShot && output_) output_->Start(add);
-  else add();
+  if (!add(false)) output_->Start([&] { return add(true); });
   {
     std::lock_guard<std::mutex> lock(feedMu_);
     feedPending_ = true;
@@ -282,19 +284,19 @@ void Mixer::Remove(int id) {
 }
 
 void Mixer::SetPlaying(int id, bool playing, unsigned tag) {
-  auto set = [&] {
+  auto set = [&](bool locked) {
     std::lock_guard<std::mutex> lock(mu_);
+    const bool silent = idle_ > kSilentQueue;
+    if (playing && silent && !locked && output_->heard()) return false;
     for (Entry& e : entries_)
       if (e.id == id) {
         e.playing = playing;
         e.tag = tag;
       }
-    const bool silent = idle_ > kSilentQueue;
     if (playing) idle_ = 0;
-    return silent;
+    return true;
   };
-  if (playing && output_) output_->Start(set);
-  else set();
+  if (!set(false)) output_->Start([&] { return set(true); });
 }
 
 bool Mixer::Playing(int id) const {
@@ -321,32 +323,58 @@ void Mixer::SetEndHandler(std::function<void(int, unsigned)> onEnd) {
 }
 
 void Mixer::Render(float* out, int frames) {
+  // The voices render outside mu_: the controlling thread never waits for a block to be mixed.
+  std::lock_guard<std::mutex> rendering(renderMu_);
   while (frames > 0) {
     const int n = std::min(frames, kBlock);
     std::fill(out, out + n * kChannels, 0.0f);
-    std::function<void(int, unsigned)> onEnd;
-    std::vector<std::pair<int, unsigned>> ended;
+    playing_.clear();
     {
       std::lock_guard<std::mutex> lock(mu_);
       const float master = master_;
-      bool dropOneShots = false;
-      bool any = false;
-      for (Entry& e : entries_) {
-        if (!e.playing) continue;
-        any = true;
-        const int got = std::clamp(e.voice->Render(scratch_.data(), n), 0, n);
-        const float gain = master * (e.line == kLineNone ? 1.0f : gains_[e.line].load());
-        for (int i = 0; i < got * kChannels; ++i) out[i] += scratch_[i] * gain;
-        if (got < n) {
-          e.playing = false;
-          if (e.oneShot) dropOneShots = true;
-          else ended.emplace_back(e.id, e.tag);
+      for (const Entry& e : entries_)
+        if (e.playing)
+          playing_.push_back({e.id, e.voice, master * (e.line == kLineNone ? 1.0f : gains_[e.line].load()), e.tag});
+    }
+    bool anyEnded = false;
+    for (Rendered& p : playing_) {
+      const int got = std::clamp(p.voice->Render(scratch_.data(), n), 0, n);
+      for (int i = 0; i < got * kChannels; ++i) out[i] += scratch_[i] * p.gain;
+      p.ended = got < n;
+      anyEnded |= p.ended;
+    }
+    std::function<void(int, unsigned)> onEnd;
+    std::vector<std::pair<int, unsigned>> ended;
+    bool buried = false;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      idle_ = playing_.empty() ? idle_ + n : 0;
+      if (anyEnded) {
+        bool dropOneShots = false;
+        for (const Rendered& p : playing_) {
+          if (!p.ended) continue;
+          auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == p.id; });
+          // Held, sought or started again meanwhile: that is not its end any more.
+          if (it == entries_.end() || !it->playing || it->tag != p.tag) continue;
+          it->playing = false;
+          if (it->oneShot) dropOneShots = true;
+          else ended.emplace_back(p.id, p.tag);
         }
+        if (dropOneShots) std::erase_if(entries_, [](const Entry& e) { return e.oneShot && !e.playing; });
+        if (!ended.empty()) onEnd = onEnd_;
       }
-      if (dropOneShots)
-        std::erase_if(entries_, [](const Entry& e) { return e.oneShot && !e.playing; });
-      if (!ended.empty()) onEnd = onEnd_;
-      idle_ = any ? 0 : idle_ + n;
+      // A voice removed while it rendered is freed by the feeder, not here.
+      for (Rendered& p : playing_)
+        if (p.voice.use_count() == 1) {
+          graveyard_.push_back(std::move(p.voice));
+          buried = true;
+        }
+    }
+    playing_.clear();
+    if (buried) {
+      std::lock_guard<std::mutex> lock(feedMu_);
+      feedPending_ = true;
+      feedWake_.notify_one();
     }
     for (int i = 0; i < n * kChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
     clock_ += n;
@@ -358,7 +386,7 @@ void Mixer::Render(float* out, int frames) {
 }
 
 void Mixer::FeedLoop() {
-  std::vector<std::shared_ptr<Voice>> voices;
+  std::vector<std::shared_ptr<Voice>> voices, dead;
   std::unique_lock<std::mutex> feedLock(feedMu_);
   while (!stopping_) {
     feedLock.unlock();
@@ -366,7 +394,9 @@ void Mixer::FeedLoop() {
     {
       std::lock_guard<std::mutex> lock(mu_);
       for (const Entry& e : entries_) voices.push_back(e.voice);
+      dead.swap(graveyard_);  // voices the output let go of, freed here
     }
+    dead.clear();
     bool worked = false;
     for (auto& v : voices) worked |= v->Feed();
     const bool none = voices.empty();

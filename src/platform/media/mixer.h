@@ -89,6 +89,15 @@ class Mixer {
   };
   void FeedLoop();
 
+  // A playing voice as the output renders it, outside mu_.
+  struct Rendered {
+    int id;
+    std::shared_ptr<Voice> voice;
+    float gain;
+    unsigned tag;
+    bool ended = false;
+  };
+
   mutable std::mutex mu_;  // entries_, onEnd_
   std::vector<Entry> entries_;
   std::function<void(int, unsigned)> onEnd_;
@@ -97,7 +106,10 @@ class Mixer {
   std::atomic<float> master_{1.0f};
   std::atomic<long long> clock_{0};
   long long idle_ = 0;  // under mu_
-  std::vector<float> scratch_;  // output thread only
+  std::mutex renderMu_;            // one renderer at a time (the stream, or the clock)
+  std::vector<float> scratch_;    // under renderMu_
+  std::vector<Rendered> playing_;  // under renderMu_
+  std::vector<std::shared_ptr<Voice>> graveyard_;  // under mu_
 
   std::mutex feedMu_;
   std::condition_variable feedWake_;
