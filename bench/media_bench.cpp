@@ -176,7 +176,8 @@ BENCHMARK(BM_MediaModuleMemory)->Iterations(1);
 void BM_PaplayToSink(benchmark::State& state) {
   Form();
   const std::string cmd = "paplay " + Media("beep.wav") + " >/dev/null 2>&1 &";
-  TimeToSink(state, [&] { std::system(cmd.c_str()); }, [] { Pump(400); });
+  TimeToSink(
+      state, [&] { (void)!std::system(cmd.c_str()); }, [] { Pump(400); });
 }
 BENCHMARK(BM_PaplayToSink)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
