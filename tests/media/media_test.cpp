@@ -637,16 +637,43 @@ TEST(MediaSound, ToneOf440HzLasts150Ms) {
     RunUntil([] { return false; }, 600);
   }
   RunCommand("sleep 1.5");
-  std::string stat;
-  // The last sound alone (silence cut at both ends), then its length and rough frequency.
-  ASSERT_EQ(RunCommand("sox " + rec + " -n reverse silence 1 0.005 2% trim 0 0.4 reverse silence 1 0.005 2% stat 2>&1", &stat), 0);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(stat, m, std::regex("Length \\(seconds\\):\\s*([0-9.]+)"))) << stat;
-  double length = std::stod(m[1]);
-  EXPECT_GT(length, 0.12) << stat;
-  EXPECT_LT(length, 0.18) << stat;
-  ASSERT_TRUE(std::regex_search(stat, m, std::regex("Rough\\s+frequency:\\s*([0-9]+)"))) << stat;
-  EXPECT_NEAR(std::stoi(m[1]), 440, 15) << stat;
+  // The samples of the recording (16-bit mono after its "data" chunk's header).
+  const std::string bytes = test::ReadFileBytes(rec);
+  const std::size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  std::vector<int> x;
+  for (std::size_t i = data + 8; i + 1 < bytes.size(); i += 2)
+    x.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+  // Sounding: within a third of a 440 Hz period of a sample above a tenth of the tone's level.
+  // The last sound is what sounds after the last silence of more than 100 ms; a short gap of a
+  // starved recorder or server inside it does not cut it in two.
+  const int n = static_cast<int>(x.size()), reach = 33, gap = 4410;
+  std::vector<bool> sounding(n);
+  for (int i = 0, last = -1000000; i < n; ++i) {
+    if (std::abs(x[i]) > 1600) {
+      for (int j = std::max({0, i - reach, last + 1}); j <= i; ++j) sounding[j] = true;
+      last = i;
+    }
+    if (i - last <= reach) sounding[i] = true;
+  }
+  int end = n - 1;
+  while (end >= 0 && !sounding[end]) --end;
+  ASSERT_GE(end, 0) << "nothing was heard";
+  int start = end, quiet = 0, count = 0, crossings = 0;
+  for (int i = end; i >= 0 && quiet <= gap; --i) {
+    if (!sounding[i]) {
+      ++quiet;
+      continue;
+    }
+    quiet = 0;
+    start = i;
+    ++count;
+    if (i > 0 && sounding[i - 1] && x[i - 1] < 0 && x[i] >= 0) ++crossings;
+  }
+  const double seconds = count / 44100.0;
+  EXPECT_GT(seconds, 0.13) << "from sample " << start << " to " << end;
+  EXPECT_LT(seconds, 0.17) << "from sample " << start << " to " << end;
+  EXPECT_NEAR(crossings / seconds, 440, 15);
 }
 
 }  // namespace
