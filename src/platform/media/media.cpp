@@ -342,6 +342,7 @@ void MixerMediaControl::Close(int id) {
   Forget(id);
   if (!m->alias.empty()) aliases_.erase(m->alias);
   mixer_->Remove(m->voice);  // its end, if on its way, finds no medium
+  if (m->tune) m->tune->Release();  // the synthesizer for the next tune, now
 }
 
 void MixerMediaControl::CloseAll() {

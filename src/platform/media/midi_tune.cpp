@@ -321,8 +321,14 @@ void MidiVoice::Send(const MidiEvent& e) {
   }
 }
 
+void MidiVoice::Release() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (synth_) ReleaseSynth(std::move(synth_));
+}
+
 int MidiVoice::Render(float* out, int frames) {
   std::lock_guard<std::mutex> lock(mu_);
+  if (!synth_) return 0;
   const FluidLibrary& f = Fluid();
   const auto& events = tune_->events;
   long long limit = frames;
@@ -347,6 +353,7 @@ int MidiVoice::Render(float* out, int frames) {
 
 void MidiVoice::Seek(long long frame) {
   std::lock_guard<std::mutex> lock(mu_);
+  if (!synth_) return;
   Fluid().system_reset(synth_->synth);
   const auto& events = tune_->events;
   next_ = 0;

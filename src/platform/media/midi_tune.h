@@ -46,6 +46,9 @@ class MidiVoice : public Voice {
   long long Length() const { return tune_->length; }
   void SetLoop(bool loop);
   void SetStopAt(long long frame);
+  // Gives the synthesizer back at once for the next tune (the output may still hold the voice
+  // for a block); the voice is silent and ended from then on.
+  void Release();
 
  private:
   MidiVoice() = default;
