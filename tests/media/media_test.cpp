@@ -619,10 +619,15 @@ TEST(MediaSound, ToneOf440HzLasts150Ms) {
   EnsureApp();
   TempDir dir;
   std::string rec = dir.file("rec.wav");
-  // The recorder runs 3 s on its own (a loaded machine is slow to start it); the tone starts after 1 s.
-  ASSERT_EQ(RunCommand("(timeout -s INT 3 parec --device=nullsink.monitor --latency-msec=100 --file-format=wav "
+  // The recorder runs 8 s on its own; the tones start once it records (a loaded machine is slow
+  // to start it).
+  ASSERT_EQ(RunCommand("(timeout -s INT 8 parec --device=nullsink.monitor --latency-msec=100 --file-format=wav "
                        "--rate=44100 --channels=1 " + rec + " >/dev/null 2>&1 &)"), 0);
-  RunUntil([] { return false; }, 1000);
+  auto recorded = [&] {
+    std::error_code ec;
+    return static_cast<long long>(std::filesystem::file_size(rec, ec));
+  };
+  ASSERT_TRUE(RunUntil([&] { return recorded() > 44 + 44100; }, 6000)) << "the recorder did not start";
   {
     MixerMediaControl media(nullptr);
     EXPECT_TRUE(media.mixer().Heard());
