@@ -7,11 +7,11 @@ if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 PKGS=(
   build-essential cmake ninja-build pkg-config ccache git libx11-dev libxtst-dev libxi-dev libxres-dev
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-multimedia-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   qt6-image-formats-plugins qt6-qpa-plugins libgl-dev qt6-declarative-dev
   qt6-webengine-dev libqt6webenginecore6-bin qt6-webchannel-dev
   libcurl4-openssl-dev zlib1g-dev libxdo-dev libfluidsynth-dev libwmf-dev
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav pulseaudio
+  libpulse-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev pulseaudio
   pulseaudio-utils timgm6mb-soundfont sound-theme-freedesktop
   fonts-dejavu-core xvfb xauth x11-utils x11-apps xterm xdotool evilwm
   imagemagick sox ffmpeg poppler-utils python3 python3-aiosmtpd tcl curl openssl

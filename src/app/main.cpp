@@ -98,8 +98,20 @@ int main(int argc, char** argv) {
   if (cl.screenSaverMode == kScreenSaverPassword && cl.screenSaverWindow != 0) return 0;
   if (cl.screenSaverMode == kScreenSaverPreview && cl.screenSaverWindow != 0) return RunPreview(app, cl);
 
+  // The signals stay handled until the window and what it holds (media, extracted files) are
+  // gone: a second signal during that teardown (a process group's, after the first) finds the
+  // publication already closed instead of killing the process half-way.
+  TWorkForm* closing = nullptr;
+  TerminationSignals termination([&closing](int) {
+    if (closing) closing->CloseBySystem();
+  });
   TWorkForm form(cl);
-  TerminationSignals termination([&form](int) { form.CloseBySystem(); });
+  closing = &form;
+  // Gone before the form: a signal during the form's own teardown finds nothing left to close.
+  struct ForgetForm {
+    TWorkForm*& form;
+    ~ForgetForm() { form = nullptr; }
+  } forget{closing};
   int rc = form.Create();
   if (rc == -1) return 0;  // a running copy took the command line
   if (rc != 0) return rc;

@@ -199,7 +199,7 @@ bool Mapped(const std::string& name) { return test::ReadFileBytes("/proc/self/ma
 TEST_F(WorkForm, MediaModuleOpensAtTheFirstMedium) {
   auto f = Open(kPages);
   EXPECT_FALSE(Mapped("libludora_media.so"));
-  EXPECT_FALSE(Mapped("libQt6Multimedia"));
+  EXPECT_FALSE(Mapped("libavcodec"));
   f->engine().RunAction("MCICommand \"status nothing mode\"", 0, 51, 0, "");
   EXPECT_TRUE(Mapped("libludora_media.so"));
   EXPECT_EQ(f->engine().vars().GetVariableValue("MCIResult"), "263");  // an unknown device
@@ -215,7 +215,7 @@ TEST_F(WorkForm, MediaWithoutTheirModuleAreNotAvailable) {
   ::unsetenv("LUDORA_MODULE_DIR");
   EXPECT_EQ(f->engine().vars().GetVariableValue("A"), NotAvailableMessage("PlaySoundFile"));
   EXPECT_EQ(f->engine().vars().GetVariableValue("B"), NotAvailableMessage("MCICommand"));
-  EXPECT_FALSE(Mapped("libQt6Multimedia"));
+  EXPECT_FALSE(Mapped("libavcodec"));
 }
 
 // Pages the reader could not tell from new are freed beyond the objects kept, least recently shown

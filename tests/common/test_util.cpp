@@ -138,10 +138,15 @@ int RunInBoundedChild(const std::function<int()>& body, std::size_t extraAddress
   return status;
 }
 
+namespace {
+std::string nullSinkServer;
+}  // namespace
+
 bool StartNullSink() {
   static bool started = [] {
     if (RunCommand("command -v pulseaudio >/dev/null 2>&1") != 0) return false;
     static TempDir dir;
+    nullSinkServer = "unix:" + dir.path() + "/pulse/native";
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     ::unsetenv("PULSE_SERVER");
     if (RunCommand("pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load='module-null-sink sink_name=nullsink' "
@@ -153,6 +158,8 @@ bool StartNullSink() {
   }();
   return started;
 }
+
+std::string NullSinkServer() { return StartNullSink() ? nullSinkServer : std::string(); }
 
 std::string SourceDir() { return LUDORA_SOURCE_DIR; }
 std::string BinaryDir() { return LUDORA_BINARY_DIR; }

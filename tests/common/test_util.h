@@ -42,6 +42,8 @@ int RunInBoundedChild(const std::function<int()>& body, std::size_t extraAddress
 // A PulseAudio server with a null sink in a private runtime folder, for this process (call it
 // before Qt looks for audio devices); stopped at exit. False when there is none.
 bool StartNullSink();
+// That server's address for PULSE_SERVER (started first when it is not yet), or empty.
+std::string NullSinkServer();
 
 std::string SourceDir();  // the project's source folder
 std::string BinaryDir();  // the build folder

@@ -28,7 +28,8 @@ namespace {
 
 // Files of a case that belong to the runner, not to the publication.
 constexpr const char* kRunnerFiles[] = {"expected.txt", "expected.png", "input.txt", "args", "answers", "known_failure",
-                                        "built_files", "memory_limit", "timeout"};
+                                        "built_files", "memory_limit", "timeout",
+                                        "sound_server"};
 constexpr int kDefaultTimeout = 60;
 // Largest difference of one colour channel between the expected and the rendered picture.
 constexpr int kChannelTolerance = 2;
@@ -177,6 +178,13 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
     test::WriteFileBytes(*driveFile, drive);
   }
   run.env.emplace_back("LUDORA_DRIVE", driveFile);
+  // Sounds go to a PulseAudio null sink of the runner's (without it the player has no sound
+  // server and says so).
+  if (c.Has("sound_server")) {
+    const std::string server = test::NullSinkServer();
+    if (server.empty()) return "no PulseAudio null sink could be started for the case's sounds\n";
+    run.env.emplace_back("PULSE_SERVER", server);
+  }
   run.workDir = tmp.path();
   run.outFile = tmp.file("stdout");
   run.errFile = tmp.file("stderr");

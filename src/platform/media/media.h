@@ -1,33 +1,36 @@
-// The player's media over Qt Multimedia: sound and video files through QMediaPlayer (videos in
-// a QVideoWidget of the page area), MIDI and RMI tunes through FluidSynth with the General MIDI
-// sound font of the system, tones and beeps generated here, the desktop's sound theme, the
-// player's own mixer-line volumes, and the interpreter of the media control command strings.
+// The player's media on its own mixer (platform/media/mixer.h): sound files decoded by FFmpeg,
+// MIDI and RMI tunes rendered by FluidSynth, tones and the desktop's sounds, each a voice of the
+// one output stream; the pictures of videos decoded by FFmpeg and drawn in a window of the page
+// area (or of a media player object), following their sound's position; the mixer lines'
+// volumes as gains of the mixer; and the interpreter of the media control command strings.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/services/media_control.h"
 
-class QAudioSink;
-class QIODevice;
 class QWidget;
 
 namespace ludora {
 
-class QtMediaControl : public QObject, public MediaControlService {
+namespace audio {
+class Mixer;
+}
+
+class MixerMediaControl : public QObject, public MediaControlService {
   Q_OBJECT
 
  public:
   // videoParent: the widget of the page area that holds video windows (none: no video shown).
-  explicit QtMediaControl(QWidget* videoParent);
-  ~QtMediaControl() override;
+  explicit MixerMediaControl(QWidget* videoParent);
+  ~MixerMediaControl() override;
 
   // The real path (native) of a file named in a command string, or empty when it is missing.
   std::function<std::string(const std::string&)> resolveFile;
@@ -55,26 +58,29 @@ class QtMediaControl : public QObject, public MediaControlService {
   long long LengthMs(int id) const override;
 
   int openCount() const { return static_cast<int>(media_.size()); }
+  audio::Mixer& mixer() { return *mixer_; }
+  // The window that shows a medium's pictures (null when none is shown).
+  QWidget* VideoWindow(int id) const;
 
  private:
   struct Medium;
   Medium* Find(int id) const;
   int OpenFile(const std::string& nativePath, std::string& errorText);  // UTF-8 text
-  void Notify(int id, int notification);
-  void ApplyVolume(Medium& m);
-  bool Start(Medium& m, qint64 fromMs, qint64 toMs, std::string& errorText);
-  void Pause(Medium& m, bool pause);
-  void Seek(Medium& m, qint64 ms);
-  void PlaySamples(const QByteArray& pcm);  // 16-bit mono, 44.1 kHz
-  void PlayThemeFile(const std::string& path);
+  void VoiceEnded(int voice, unsigned tag);
+  bool Start(Medium& m, long long fromMs, long long toMs);
+  void Hold(Medium& m, bool hold);
+  void SeekMedium(Medium& m, long long ms);
+  void ApplyVolumes();
+  void FollowVideos();
   // The command string interpreter (returns the error number, 0 on success).
   int Interpret(std::string_view command, std::string& response, int& waitFor);
 
   QPointer<QWidget> videoParent_;
+  std::unique_ptr<audio::Mixer> mixer_;
   std::map<int, std::unique_ptr<Medium>> media_;
   std::map<std::string, int> aliases_;  // upper case alias -> id
   std::map<std::string, int> volumes_;  // line -> 0..65535
-  std::vector<QObject*> oneShots_;      // tones and theme sounds still playing
+  QTimer videoClock_;                    // pictures follow their sound while any is shown
   int nextId_ = 1;
   int closeGeneration_ = 0;  // grows on CloseAll: waits in progress end
 };

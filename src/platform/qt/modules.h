@@ -1,7 +1,7 @@
 // Engines that only some publications use live in modules of their own (bin/modules/), opened the
 // first time they are needed: the web engine (libludora_web.so: browser and Flash views), the
 // JavaScript engine (libludora_js.so: functions written in JScript or JavaScript) and the media
-// (libludora_media.so: Qt Multimedia and FluidSynth). Linked with the program, they and the
+// (libludora_media.so: the mixer on the sound server, FFmpeg and FluidSynth). Linked with the program, they and the
 // libraries under them would be loaded and relocated at every start, before the first page shows.
 #pragma once
 
