@@ -386,6 +386,26 @@ ReadResult ReadPublicationFromContainer(Container& container, Publication& pub, 
   return ReadPublicationText(source, pub, options);
 }
 
+bool ReadLeadingSettings(Container& container, PublicationSettings& settings) {
+  const ContainerEntry* entry = container.FindEntry(kPublicationTextName);
+  if (!entry) return false;
+  std::unique_ptr<EntryReader> reader = container.OpenEntry(*entry);
+  if (!reader) return false;
+  try {
+    EntrySource source(*reader);
+    KeyTable table;
+    BuildPublicationKeyTable(table);
+    KeyLineReader lines(source, table);
+    lines.SetKeepEmpty(pagekey::kNewPage);
+    KeyLine line;
+    while (lines.ReadKeyLine(line) && line.number != pagekey::kNewPage)
+      if (line.number != 0) ApplySettingKey(settings, line);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
 ReadResult ReadPublicationText(std::string_view text, Publication& pub, const ReadOptions& options) {
   MemorySource source(text);
   ReadOptions o = options;

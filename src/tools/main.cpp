@@ -22,6 +22,9 @@ const SubCommand kCommands[] = {
     {"dump", ludora::tool::Dump, "dump [--pages] FILE"},
     {"check", ludora::tool::Check, "check FILE|FOLDER"},
     {"render", ludora::tool::Render, "render FILE PAGE OUT.png [--display] [--timeout SECONDS]   (a page as PNG)"},
+#ifdef LUDORA_TOOL_THUMBNAIL
+    {"thumbnail", ludora::tool::Thumbnail, "thumbnail FILE OUT.png SIZE   (the preview picture or the start page, for file managers)"},
+#endif
     {"cartoon", ludora::tool::Cartoon, ludora::tool::kCartoonUsage},
 };
 

@@ -19,6 +19,7 @@
 #include "common/test_util.h"
 #include "startup/container_writer.h"
 #include "pages/source_form.h"
+#include "script/messages.h"
 
 using namespace ludora;
 using namespace ludora::test;
@@ -183,6 +184,73 @@ TEST(Publication, APlayerCopiedElsewhereFindsItsModules) {
   Played p = PlayFile(dir, file, o);
   EXPECT_EQ(p.status, 0) << p.output;
   EXPECT_EQ(p.Var("MCIResult"), "263") << p.trace;  // an unknown device, not "not available"
+}
+
+// The installed player, and a program packed with it and copied to another folder, find the
+// modules where the player is installed, with the build folder out of sight (a mount namespace
+// of their own lays an empty folder over it). The program's prefix (/usr/local unless configured
+// otherwise) is where the test installs, inside that namespace; without an installation the
+// program names the package it needs, once, however many commands missed it.
+TEST(Publication, InstalledPlayerAndCopiedProgramFindTheirModulesWithoutTheBuild) {
+  if (RunCommand("unshare -m true") != 0) GTEST_SKIP() << "no mount namespace can be made here (needs root)";
+  TempDir dir;
+  const std::string prefix = dir.file("prefix"), elsewhere = dir.file("elsewhere");
+  std::string out;
+  ASSERT_EQ(RunCommand("timeout 120 cmake --install " + BinaryDir() + " --prefix " + prefix + " >/dev/null 2>&1"), 0);
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directories(dir.file("empty"));
+  std::filesystem::create_directories(dir.file("pub"));
+  WriteFileBytes(dir.file("pub/RUNTIME.SRC"),
+                 kHeader + "STARTUPACTION=\n  MCICommand \"status nothing mode\"\n  SetVar \"[E1]\" \"[LastError]\"\n"
+                           "  PlaySoundFile \"absent.wav\" \"\"\n  SetVar \"[E2]\" \"[LastError]\"\n"
+                           "  MCICommand \"status nothing mode\"\n  Exit \"\" \"\"\n");
+  int status = 0;
+  std::string packed = Tool("pack " + dir.file("pub") + " " + elsewhere + "/Jeu --player " + prefix + "/bin/ludora", &status);
+  ASSERT_EQ(status, 0) << packed;
+  // The prefix the programs were configured for, as the installed tree names it.
+  std::string configured;
+  RunCommand("sed -n 's/^set(CMAKE_INSTALL_PREFIX \"\\(.*\\)\")$/\\1/p' " + BinaryDir() + "/cmake_install.cmake", &configured);
+  configured = std::regex_replace(configured, std::regex("\\s+$"), "");
+  ASSERT_FALSE(configured.empty());
+
+  const std::string env = "QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS= XDG_RUNTIME_DIR=" + dir.path() +
+                          " LUDORA_REGISTRY=" + dir.file("registry");
+  const struct {
+    std::string name, program, args;
+    std::string mountOverPrefix;  // what lies over the configured prefix, nothing when empty
+    bool finds;
+  } cases[] = {
+      {"installed generic player", prefix + "/bin/DEZada5", "/R " + elsewhere + "/Jeu", "", true},
+      {"packed program with the player installed", elsewhere + "/Jeu", "", prefix, true},
+      {"packed program without the player installed", elsewhere + "/Jeu", "", dir.file("empty"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string script = "mount -t tmpfs none " + BinaryDir() + " && ";
+    if (!c.mountOverPrefix.empty()) script += "mkdir -p " + configured + " && mount --bind " + c.mountOverPrefix + " " + configured + " && ";
+    script += "cd " + dir.path() + " && " + env + " LUDORA_TRACE=" + dir.file("trace") + " timeout 30 " + c.program + " " + c.args;
+    std::filesystem::remove(dir.file("trace"));
+    Played p;
+    p.status = RunCommand("unshare -m sh -c " + Quoted(script) + " 2>&1", &p.output);
+    p.trace = ReadFileBytes(dir.file("trace"));
+    EXPECT_EQ(p.status, 0) << p.output;
+    if (c.finds) {
+      EXPECT_EQ(p.Var("MCIResult"), "263") << p.output;  // an unknown device: the module answered
+      EXPECT_EQ(p.output.find("package"), std::string::npos) << p.output;
+    } else {
+      EXPECT_EQ(p.Var("MCIResult"), std::nullopt) << p.trace;
+      EXPECT_EQ(p.Var("E1"), NotAvailableMessage("MCICommand"));
+      EXPECT_EQ(p.Var("E2"), NotAvailableMessage("PlaySoundFile"));
+      // One line on standard error and one box name the package; no box for each command.
+      std::regex line("need the \"ludora\" package");
+      EXPECT_EQ(std::distance(std::sregex_iterator(p.output.begin(), p.output.end(), line), std::sregex_iterator()), 1)
+          << p.output;
+      std::regex box("\\[dialog\\] query");
+      EXPECT_EQ(std::distance(std::sregex_iterator(p.output.begin(), p.output.end(), box), std::sregex_iterator()), 1)
+          << p.output;
+      EXPECT_NE(p.output.find("apt install ludora"), std::string::npos) << p.output;
+    }
+  }
 }
 
 TEST(Publication, StartFailuresShowTheBoxAndNameTheCause) {
