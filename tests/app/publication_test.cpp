@@ -197,6 +197,19 @@ TEST(Publication, InstalledPlayerAndCopiedProgramFindTheirModulesWithoutTheBuild
   const std::string prefix = dir.file("prefix"), elsewhere = dir.file("elsewhere");
   std::string out;
   ASSERT_EQ(RunCommand("timeout 120 cmake --install " + BinaryDir() + " --prefix " + prefix + " >/dev/null 2>&1"), 0);
+  // The places of the installed files (the modules' folder is the library folder of the system).
+  for (const std::string& f :
+       {"bin/ludora", "bin/DEZada5", "bin/ludora-tool", "lib*/**/ludora/modules/libludora_media.so",
+        "lib*/**/ludora/modules/libludora_web.so", "lib*/**/ludora/modules/libludora_js.so",
+        "share/ludora/flash-player/ruffle.js", "share/ludora/flash-player/LICENSE_MIT",
+        "share/ludora/flash-player/LICENSE_APACHE", "include/ludora/ludora_plugin.h",
+        "share/applications/ludora.desktop", "share/mime/packages/ludora.xml", "share/thumbnailers/ludora.thumbnailer",
+        "share/icons/hicolor/scalable/apps/ludora.svg", "share/icons/hicolor/16x16/apps/ludora.png",
+        "share/icons/hicolor/256x256/apps/ludora.png", "share/man/man1/ludora.1", "share/man/man1/DEZada5.1",
+        "share/man/man1/ludora-tool.1"}) {
+    if (f == "share/ludora/flash-player/ruffle.js" && !std::filesystem::exists(BinaryDir() + "/bin/flash-player")) continue;
+    EXPECT_EQ(RunCommand("bash -c " + Quoted("cd " + prefix + " && shopt -s globstar && ls " + f) + " >/dev/null 2>&1"), 0) << f;
+  }
   std::filesystem::create_directories(elsewhere);
   std::filesystem::create_directories(dir.file("empty"));
   std::filesystem::create_directories(dir.file("pub"));
@@ -251,6 +264,64 @@ TEST(Publication, InstalledPlayerAndCopiedProgramFindTheirModulesWithoutTheBuild
       EXPECT_NE(p.output.find("apt install ludora"), std::string::npos) << p.output;
     }
   }
+}
+
+// A reader's scale: the page area is drawn at three times its size, text and shapes drawn at that
+// size (an edge goes from the page to the ink within one pixel, where a page drawn small and then
+// stretched would blur over three), while scripts keep counting in the publication's pixels.
+TEST(Publication, ScaledPageIsDrawnSharpAndScriptsKeepPublicationPixels) {
+  TempDir dir;
+  std::string file = Pack(dir,
+                          kHeader + "SCREENWIDTH=640\nSCREENHEIGHT=480\nNEWPAGE=Un\nPAGECOLOR=16777215\n"
+                                    "PGENTERACTION=\n  SetVar \"[W]\" \"[WindowWidth]x[WindowHeight]\"\n"
+                                    "  GetObjectInfo \"Carre\" \"Left\" \"[L]\"\n"
+                                    "OBJECTTYPE=5\nNAME=Carre\nX=100\nY=100\nW=50\nH=50\nFILLCOLOR=0\nLINEWIDTH=0\n"
+                                    "OBJECTTYPE=8\nNAME=Texte\nX=200\nY=200\nW=400\nH=120\nTEXT=I I I I\nFONTNAME=DejaVu Sans\n"
+                                    "FONTSIZE=48\nFONTCOLOR=0\nTRANSPARENT=Yes\n",
+                          {});
+  struct Run {
+    Played played;
+    QImage page;
+  };
+  auto render = [&](const std::string& scale) {
+    PlayOptions o;
+    o.args = scale;
+    o.drive = "render " + dir.file("page.png") + "\n";
+    std::filesystem::remove(dir.file("page.png"));
+    Run r{PlayFile(dir, file, o), {}};
+    r.page = QImage(QString::fromStdString(dir.file("page.png"))).convertToFormat(QImage::Format_RGB32);
+    return r;
+  };
+  Run plain = render(""), scaled = render("--scale 3");
+  ASSERT_FALSE(plain.page.isNull()) << plain.played.output;
+  ASSERT_FALSE(scaled.page.isNull()) << scaled.played.output;
+  EXPECT_EQ(plain.page.size(), QSize(640, 480));
+  EXPECT_EQ(scaled.page.size(), QSize(1920, 1440));
+  EXPECT_EQ(scaled.played.Var("W"), plain.played.Var("W"));
+  EXPECT_EQ(scaled.played.Var("L"), plain.played.Var("L"));
+  // The square's edges fall exactly on the scaled pixels.
+  const QImage& p = scaled.page;
+  auto gray = [&](int x, int y) { return qGray(p.pixel(x, y)); };
+  EXPECT_EQ(gray(299, 375), 255);
+  EXPECT_EQ(gray(300, 375), 0);
+  EXPECT_EQ(gray(449, 375), 0);
+  EXPECT_EQ(gray(450, 375), 255);
+  // Every edge of the letters' upright strokes, row by row: at most one pixel between page and ink.
+  int edges = 0, widest = 0;
+  for (int y = 600; y < 960; y += 4) {
+    int from = -1;  // the last pixel that was page or ink
+    for (int x = 600; x < 1800; ++x) {
+      const int g = gray(x, y);
+      if (g <= 240 && g >= 15) continue;  // between the two
+      if (from >= 0 && (gray(from, y) > 240) != (g > 240)) {
+        ++edges;
+        widest = std::max(widest, x - from - 1);
+      }
+      from = x;
+    }
+  }
+  EXPECT_GT(edges, 8);  // the letters were drawn
+  EXPECT_LE(widest, 1);
 }
 
 TEST(Publication, StartFailuresShowTheBoxAndNameTheCause) {

@@ -231,3 +231,51 @@ TEST(X11Window, PopUpsAndTheMouseOnScreen) {
   EXPECT_GT(litTop, 20);
   EXPECT_EQ(litBelow, 0);
 }
+
+// A container that asks for a display mode of 320 x 240 on a screen of 1000 x 720: the
+// publication shows full screen, its page area three times larger (the largest size that keeps
+// its proportions), black beside it, and the screen's own mode stays. A click where the screen
+// shows an object reaches that object.
+TEST(X11Window, DisplayModeOfTheContainerIsAScaledVirtualScreen) {
+  if (!HaveX()) GTEST_SKIP() << "no xvfb-run here";
+  TempDir dir;
+  PackOptions options;
+  options.displayWidth = 320;
+  options.displayHeight = 240;
+  options.displayBits = 16;
+  std::vector<PackEntry> files{{"RUNTIME.PUB", 1,
+                                SourceToPublicationText(
+                                    "TITLE=Mode\nBUILD=1\nSCREENWIDTH=320\nSCREENHEIGHT=240\n"
+                                    "NEWPAGE=Un\nPAGECOLOR=65280\n"
+                                    "OBJECTTYPE=5\nNAME=Cible\nX=200\nY=150\nW=60\nH=40\nFILLCOLOR=255\nLINEWIDTH=0\n"
+                                    "OBJACTION=FileWrite \"clicked.txt\" \"ALL\" \"[Self]\"\n"
+                                    "PGENTERACTION=AlertBox \"ready\" \"\"\n"),
+                                false}};
+  WriteFileBytes(dir.file("pub.pub"), BuildContainer(files, options));
+  std::string out = RunOnX(dir, "1000x720", false,
+                           "wait_for ready && sleep 0.5 && shot shot.png\n"
+                           "xdpyinfo | grep dimensions > mode.txt\n"
+                           // The object's centre, at three times its place in the page centred.
+                           "xdotool mousemove 710 510 click 1\nwait_file clicked.txt\nkill $pid\n");
+  EXPECT_NE(ReadFileBytes(dir.file("mode.txt")).find("1000x720 pixels"), std::string::npos) << out;
+  EXPECT_EQ(ReadFileBytes(dir.file("clicked.txt")), "Cible") << out;
+  // Where the screen shows the page (green) and the object (red); black everywhere else.
+  PngImage shot;
+  std::string error;
+  ASSERT_TRUE(ReadPng(dir.file("shot.png"), shot, &error)) << error << out;
+  QRect green, red;
+  int other = 0;
+  // The window covers the screen in whole publication pixels: 333 of them, 999 of the screen's.
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < 999; ++x) {
+      const std::uint32_t c = shot.At(x, y) & 0xFFFFFFu;
+      if (c == 0x00FF00u) green |= QRect(x, y, 1, 1);
+      else if (c == 0xFF0000u) red |= QRect(x, y, 1, 1);
+      else if (c != 0) ++other;
+    }
+  EXPECT_EQ(other, 0) << out;
+  EXPECT_EQ(green.size(), QSize(960, 720)) << out;
+  EXPECT_LE(std::abs(green.left() - 20), 2) << "the page is centred: " << green.left() << out;
+  EXPECT_EQ(red.size(), QSize(180, 120)) << out;
+  EXPECT_EQ(red.topLeft() - green.topLeft(), QPoint(600, 450)) << out;
+}
