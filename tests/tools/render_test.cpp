@@ -92,10 +92,10 @@ TEST_F(Render, FailuresNameWhatFailedAndWriteNothing) {
 // thumbnail: the start page as the player renders it, or a screen saver's preview picture, made
 // no larger than the size asked, proportions kept.
 TEST_F(Render, ThumbnailShowsTheStartPageOrThePreviewPicture) {
+  WriteFileBytes(dir_.file("saver/RUNTIME.SRC"), "TITLE=Veille\nBUILD=1\nSCREENWIDTH=64\nSCREENHEIGHT=48\nNEWPAGE=Un\nPAGECOLOR=255\n");
   int rc;
   std::string out = ToolRun("render " + dir_.file("colours.pub") + " 2 " + dir_.file("saver/bleu.png"), &rc);
   ASSERT_EQ(rc, 0) << out;
-  WriteFileBytes(dir_.file("saver/RUNTIME.SRC"), "TITLE=Veille\nBUILD=1\nSCREENWIDTH=64\nSCREENHEIGHT=48\nNEWPAGE=Un\nPAGECOLOR=255\n");
   out = ToolRun("pack " + dir_.file("saver") + " " + dir_.file("saver.scr") + " --mode 1 --preview bleu.png", &rc);
   ASSERT_EQ(rc, 0) << out;
   const struct {
