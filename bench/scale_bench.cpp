@@ -3,7 +3,8 @@
 // the 3x transform of a graphics view (the page in a proxy widget), and painting them at their size
 // then stretching the picture smoothly. Each reports the time of a whole page's paint and, as
 // "blur", the widest run of pixels between the page and the ink at the edges of upright strokes
-// of text (0 or 1 is sharp).
+// of text (0 or 1 is sharp), and as "ink" the share of dark pixels (the same page painted gives
+// about the same share).
 #include <QApplication>
 #include <QFrame>
 #include <QGraphicsProxyWidget>
@@ -61,20 +62,31 @@ int Blur(const QImage& image) {
   return widest;
 }
 
+// The share of dark pixels: the same page painted gives about the same share.
+double Ink(const QImage& image) {
+  long dark = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 64;
+  return double(dark) / (double(image.width()) * image.height());
+}
+
 void BM_DevicePixelRatio(benchmark::State& state) {
   auto page = MakePage();
   QImage image(640 * kScale, 480 * kScale, QImage::Format_RGB32);
   image.setDevicePixelRatio(kScale);
   for (auto _ : state) page->render(&image);
   state.counters["blur"] = Blur(image);
+  state.counters["ink"] = Ink(image);
 }
 BENCHMARK(BM_DevicePixelRatio)->Unit(benchmark::kMillisecond);
 
 void BM_GraphicsViewTransform(benchmark::State& state) {
   auto page = MakePage();
-  page->hide();
+  page->hide();  // a widget goes into a proxy as a window not shown
   QGraphicsScene scene;
   QGraphicsProxyWidget* proxy = scene.addWidget(page.release());
+  proxy->show();
+  proxy->widget()->show();
   QGraphicsView view(&scene);
   view.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
   view.setFrameShape(QFrame::NoFrame);
@@ -84,13 +96,16 @@ void BM_GraphicsViewTransform(benchmark::State& state) {
   view.scale(kScale, kScale);
   view.setSceneRect(proxy->boundingRect());
   view.show();
+  QApplication::processEvents();
   QImage image(640 * kScale, 480 * kScale, QImage::Format_RGB32);
   for (auto _ : state) {
+    image.fill(Qt::red);
     QPainter p(&image);
     p.setRenderHints(view.renderHints());
-    view.render(&p, QRectF(image.rect()), view.viewport()->rect());
+    scene.render(&p, QRectF(image.rect()), proxy->boundingRect());
   }
   state.counters["blur"] = Blur(image);
+  state.counters["ink"] = Ink(image);
 }
 BENCHMARK(BM_GraphicsViewTransform)->Unit(benchmark::kMillisecond);
 
@@ -102,6 +117,7 @@ void BM_PaintedSmallThenStretched(benchmark::State& state) {
     image = small.scaled(640 * kScale, 480 * kScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   state.counters["blur"] = Blur(image);
+  state.counters["ink"] = Ink(image);
 }
 BENCHMARK(BM_PaintedSmallThenStretched)->Unit(benchmark::kMillisecond);
 

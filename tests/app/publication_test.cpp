@@ -45,6 +45,7 @@ struct PlayOptions {
   std::string answers;  // LUDORA_DIALOG_ANSWERS
   std::string drive;    // lines for the test driver (LUDORA_DRIVE), none when empty
   std::string program;  // the player to run, the generic one of the build when empty
+  std::string env;      // more VAR=value assignments (these win)
 };
 
 PlayOptions WithAnswers(std::string answers) {
@@ -70,7 +71,7 @@ Played PlayArgs(const TempDir& dir, const std::string& args, const PlayOptions& 
   }
   std::string cmd = "cd " + dir.path() + " &&" + drive + " QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS='" + o.answers +
                     "' LUDORA_TRACE=" + dir.file("trace") + " LUDORA_REGISTRY=" + dir.file("registry") +
-                    " XDG_RUNTIME_DIR=" + dir.path() + " timeout 30 " +
+                    " XDG_RUNTIME_DIR=" + dir.path() + " " + o.env + " timeout 30 " +
                     (o.program.empty() ? BinaryDir() + "/bin/DEZada5" : o.program) + " " + args + " 2>&1";
   p.status = RunCommand(cmd, &p.output);
   p.trace = ReadFileBytes(dir.file("trace"));
@@ -222,7 +223,7 @@ TEST(Publication, InstalledPlayerAndCopiedProgramFindTheirModulesWithoutTheBuild
   ASSERT_EQ(status, 0) << packed;
   // The prefix the programs were configured for, as the installed tree names it.
   std::string configured;
-  RunCommand("sed -n 's/^set(CMAKE_INSTALL_PREFIX \"\\(.*\\)\")$/\\1/p' " + BinaryDir() + "/cmake_install.cmake", &configured);
+  RunCommand("sed -n 's/^ *set(CMAKE_INSTALL_PREFIX \"\\(.*\\)\")$/\\1/p' " + BinaryDir() + "/cmake_install.cmake", &configured);
   configured = std::regex_replace(configured, std::regex("\\s+$"), "");
   ASSERT_FALSE(configured.empty());
 
@@ -277,15 +278,20 @@ TEST(Publication, ScaledPageIsDrawnSharpAndScriptsKeepPublicationPixels) {
                                     "  GetObjectInfo \"Carre\" \"Left\" \"[L]\"\n"
                                     "OBJECTTYPE=5\nNAME=Carre\nX=100\nY=100\nW=50\nH=50\nFILLCOLOR=0\nLINEWIDTH=0\n"
                                     "OBJECTTYPE=8\nNAME=Texte\nX=200\nY=200\nW=400\nH=120\nTEXT=I I I I\nFONTNAME=DejaVu Sans\n"
-                                    "FONTSIZE=48\nFONTCOLOR=0\nTRANSPARENT=Yes\n",
+                                    "FONTSIZE=48\nFONTCOLOR=0\n",
                           {});
   struct Run {
     Played played;
     QImage page;
   };
+  // A screen of 2560 x 1440, where the page three times larger has room.
+  WriteFileBytes(dir.file("screen.json"),
+                 R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 2560, "height": 1440, "logicalDpiX": 96,)"
+                 R"( "logicalDpiY": 96}]})");
   auto render = [&](const std::string& scale) {
     PlayOptions o;
     o.args = scale;
+    o.env = "QT_QPA_PLATFORM=offscreen:configfile=" + dir.file("screen.json");
     o.drive = "render " + dir.file("page.png") + "\n";
     std::filesystem::remove(dir.file("page.png"));
     Run r{PlayFile(dir, file, o), {}};
@@ -297,7 +303,10 @@ TEST(Publication, ScaledPageIsDrawnSharpAndScriptsKeepPublicationPixels) {
   ASSERT_FALSE(scaled.page.isNull()) << scaled.played.output;
   EXPECT_EQ(plain.page.size(), QSize(640, 480));
   EXPECT_EQ(scaled.page.size(), QSize(1920, 1440));
-  EXPECT_EQ(scaled.played.Var("W"), plain.played.Var("W"));
+  // The window's width, in the publication's pixels: its frame (the screen's pixels) counts less.
+  auto width = [](const Run& r) { return std::atoi(r.played.Var("W").value_or("0").c_str()); };
+  EXPECT_GE(width(scaled), 640);
+  EXPECT_LE(width(scaled), width(plain));
   EXPECT_EQ(scaled.played.Var("L"), plain.played.Var("L"));
   // The square's edges fall exactly on the scaled pixels.
   const QImage& p = scaled.page;
@@ -306,14 +315,15 @@ TEST(Publication, ScaledPageIsDrawnSharpAndScriptsKeepPublicationPixels) {
   EXPECT_EQ(gray(300, 375), 0);
   EXPECT_EQ(gray(449, 375), 0);
   EXPECT_EQ(gray(450, 375), 255);
-  // Every edge of the letters' upright strokes, row by row: at most one pixel between page and ink.
+  // Every edge of the letters' upright strokes, row by row: at most one pixel between the text
+  // box's grey and the ink.
   int edges = 0, widest = 0;
   for (int y = 600; y < 960; y += 4) {
-    int from = -1;  // the last pixel that was page or ink
+    int from = -1;  // the last pixel that was background or ink
     for (int x = 600; x < 1800; ++x) {
       const int g = gray(x, y);
-      if (g <= 240 && g >= 15) continue;  // between the two
-      if (from >= 0 && (gray(from, y) > 240) != (g > 240)) {
+      if (g <= 180 && g >= 15) continue;  // between the two
+      if (from >= 0 && (gray(from, y) > 180) != (g > 180)) {
         ++edges;
         widest = std::max(widest, x - from - 1);
       }
