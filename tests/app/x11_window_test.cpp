@@ -247,10 +247,15 @@ TEST(X11Window, DisplayModeOfTheContainerIsAScaledVirtualScreen) {
                                 SourceToPublicationText(
                                     "TITLE=Mode\nBUILD=1\nSCREENWIDTH=320\nSCREENHEIGHT=240\n"
                                     "NEWPAGE=Un\nPAGECOLOR=65280\n"
-                                    "OBJECTTYPE=5\nNAME=Cible\nX=200\nY=150\nW=60\nH=40\nFILLCOLOR=255\nLINEWIDTH=0\n"
-                                    "OBJACTION=FileWrite \"clicked.txt\" \"ALL\" \"[Self]\"\n"
+                                    "OBJECTTYPE=4\nNAME=Cible\nX=200\nY=150\nW=60\nH=40\nLINEWIDTH=0\nPICTSTYLE=1\n"
+                                    "FILENAME=rouge.png\nOBJACTION=FileWrite \"clicked.txt\" \"ALL\" \"[Self]\"\n"
                                     "PGENTERACTION=AlertBox \"ready\" \"\"\n"),
                                 false}};
+  // The object is a picture of red, which takes clicks.
+  QImage picture(60, 40, QImage::Format_RGB32);
+  picture.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(picture.save(QString::fromStdString(dir.file("rouge.png"))));
+  files.push_back({"rouge.png", 0, ReadFileBytes(dir.file("rouge.png")), true});
   WriteFileBytes(dir.file("pub.pub"), BuildContainer(files, options));
   std::string out = RunOnX(dir, "1000x720", false,
                            "wait_for ready && sleep 0.5 && shot shot.png\n"
