@@ -31,7 +31,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get install -y -qq "./$DEB" >/dev/null
 trap '$SUDO apt-get remove -y -qq ludora >/dev/null' EXIT
 for f in /usr/bin/ludora /usr/bin/DEZada5 /usr/bin/ludora-tool /usr/share/applications/ludora.desktop \
-         /usr/share/man/man1/ludora.1.gz /usr/include/ludora/ludora_plugin.h; do
+         /usr/share/man/man1/ludora.1 /usr/include/ludora/ludora_plugin.h; do
   [ -e "$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 ls /usr/lib/*/ludora/modules/libludora_media.so >/dev/null

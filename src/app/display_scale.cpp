@@ -71,13 +71,15 @@ void AddPublicationWishes(const std::string& publicationFile, ScreenFit& fit) {
     fit.height = h.displayHeight;
     return;
   }
-  if (h.pubMode != 0) return;  // screen savers and tray publications keep their windows
+  // Screen savers and tray publications keep their windows; without a fit the page size is not
+  // needed.
+  if (h.pubMode != 0 || !fit.fit) return;
   PublicationSettings s;
   if (!ReadLeadingSettings(container, s) || s.screenAutoSize) return;  // a page that follows the window
   fit.width = s.screenWidth;
   fit.height = s.screenHeight;
   // The reader's fit shows the page area full screen, whatever window the publication has.
-  if (fit.fit) fit.fullScreen = true;
+  fit.fullScreen = true;
 }
 
 ScaleEnvironment ApplyScreenFit(int argc, char** argv, const ScreenFit& fit) {
