@@ -196,10 +196,9 @@ TEST(Publication, InstalledPlayerAndCopiedProgramFindTheirModulesWithoutTheBuild
   if (RunCommand("unshare -m true") != 0) GTEST_SKIP() << "no mount namespace can be made here (needs root)";
   TempDir dir;
   const std::string prefix = dir.file("prefix"), elsewhere = dir.file("elsewhere");
-  std::string out;
   ASSERT_EQ(RunCommand("timeout 120 cmake --install " + BinaryDir() + " --prefix " + prefix + " >/dev/null 2>&1"), 0);
   // The places of the installed files (the modules' folder is the library folder of the system).
-  for (const std::string& f :
+  for (const std::string f :
        {"bin/ludora", "bin/DEZada5", "bin/ludora-tool", "lib*/**/ludora/modules/libludora_media.so",
         "lib*/**/ludora/modules/libludora_web.so", "lib*/**/ludora/modules/libludora_js.so",
         "share/ludora/flash-player/ruffle.js", "share/ludora/flash-player/LICENSE_MIT",
@@ -208,7 +207,7 @@ TEST(Publication, InstalledPlayerAndCopiedProgramFindTheirModulesWithoutTheBuild
         "share/icons/hicolor/scalable/apps/ludora.svg", "share/icons/hicolor/16x16/apps/ludora.png",
         "share/icons/hicolor/256x256/apps/ludora.png", "share/man/man1/ludora.1", "share/man/man1/DEZada5.1",
         "share/man/man1/ludora-tool.1"}) {
-    if (f == "share/ludora/flash-player/ruffle.js" && !std::filesystem::exists(BinaryDir() + "/bin/flash-player")) continue;
+    if (f.starts_with("share/ludora/flash-player/") && !std::filesystem::exists(BinaryDir() + "/bin/flash-player")) continue;
     EXPECT_EQ(RunCommand("bash -c " + Quoted("cd " + prefix + " && shopt -s globstar && ls " + f) + " >/dev/null 2>&1"), 0) << f;
   }
   std::filesystem::create_directories(elsewhere);
