@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package: the programs, modules and files that `cmake --install` lays out,
-# built for the prefix /usr in their own folder (build-package/, without tests or benchmarks),
+# built for the prefix /usr in their own folder (build-package/, without tests or benchmarks, and
+# without looking for the player's files in that folder once installed),
 # packed by CPack with the dependencies that dpkg-shlibdeps finds. Prints the package's path.
 # Install it with: apt install ./build-package/ludora_*.deb
 #
@@ -13,7 +14,7 @@ BUILD_DIR=${PACKAGE_BUILD_DIR:-build-package}
 EXTRA=()
 if [ "${CI:-}" = true ]; then EXTRA+=(-DLUDORA_WERROR=ON); fi  # as build.sh: ccache gives back its objects
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-  -DLUDORA_TESTS=OFF -DLUDORA_BENCH=OFF "${EXTRA[@]}" ${LUDORA_CMAKE_ARGS:-} >/dev/null
+  -DLUDORA_TESTS=OFF -DLUDORA_BENCH=OFF -DLUDORA_FIND_FILES_IN_BUILD=OFF "${EXTRA[@]}" ${LUDORA_CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 rm -f "$BUILD_DIR"/ludora_*.deb
 (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
