@@ -241,6 +241,8 @@ TEST(Publication, InstalledPlayerAndCopiedProgramFindTheirModulesWithoutTheBuild
     SCOPED_TRACE(c.name);
     std::string script = "mount -t tmpfs none " + BinaryDir() + " && ";
     if (!c.mountOverPrefix.empty()) script += "mkdir -p " + configured + " && mount --bind " + c.mountOverPrefix + " " + configured + " && ";
+    // Without the player installed: nor where the package would have put it.
+    if (!c.finds) script += "for d in /usr/lib/*/ludora /usr/lib/ludora /usr/share/ludora; do [ ! -d $d ] || mount -t tmpfs none $d; done && ";
     script += "cd " + dir.path() + " && " + env + " LUDORA_TRACE=" + dir.file("trace") + " timeout 30 " + c.program + " " + c.args;
     std::filesystem::remove(dir.file("trace"));
     Played p;

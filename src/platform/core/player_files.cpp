@@ -11,7 +11,8 @@ namespace ludora {
 namespace {
 
 // Set by the build (src/CMakeLists.txt) for this file alone: paths relative to the program's
-// folder once installed, the installed prefix's absolute folders, and the build folder.
+// folder once installed, the installed prefix's absolute folders, the package's, and the build
+// folder.
 #ifndef LUDORA_REL_MODULE_DIR
 #define LUDORA_REL_MODULE_DIR "../lib/ludora/modules"
 #endif
@@ -62,6 +63,9 @@ std::vector<std::string> ModuleFolders(const std::string& programFolder) {
 #ifdef LUDORA_INSTALLED_MODULE_DIR
   c.push_back(LUDORA_INSTALLED_MODULE_DIR);
 #endif
+#ifdef LUDORA_PACKAGE_MODULE_DIR
+  c.push_back(LUDORA_PACKAGE_MODULE_DIR);
+#endif
 #ifdef LUDORA_BUILD_DIR
   c.push_back(LUDORA_BUILD_DIR "/modules");
 #endif
@@ -72,6 +76,9 @@ std::vector<std::string> DataFolders(const std::string& programFolder) {
   std::vector<std::string> c{programFolder, programFolder + "/" LUDORA_REL_DATA_DIR};
 #ifdef LUDORA_INSTALLED_DATA_DIR
   c.push_back(LUDORA_INSTALLED_DATA_DIR);
+#endif
+#ifdef LUDORA_PACKAGE_DATA_DIR
+  c.push_back(LUDORA_PACKAGE_DATA_DIR);
 #endif
 #ifdef LUDORA_BUILD_DIR
   c.push_back(LUDORA_BUILD_DIR);

@@ -3,10 +3,11 @@
 //   1. beside the program (the build folder's layout: modules/, flash-player/),
 //   2. in the installed layout relative to the program (bin/../lib/<multiarch>/ludora/modules,
 //      bin/../share/ludora), so that an installed tree can be moved whole,
-//   3. in the installed layout of the prefix the player was configured for (/usr for the
-//      package), so that a publication packed into a stand-alone program finds them wherever
-//      that program was copied on a machine that has the player installed,
-//   4. in the folder the player was built into.
+//   3. in the installed layout of the prefix the player was configured for, then in the
+//      package's (/usr/lib/<multiarch>/ludora/modules, /usr/share/ludora), so that a
+//      publication packed into a stand-alone program finds them wherever that program was
+//      copied on a machine that has the player installed,
+//   4. in the folder the player was built into (not for the package's own player).
 // Folders that do not exist are left out; the same folder is named once.
 #pragma once
 
