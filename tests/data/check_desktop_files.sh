@@ -21,4 +21,3 @@ type=application/x-ludora-publication
 grep -q "^MimeType=.*$type;" "$data/ludora.desktop" || fail "the desktop file does not open $type"
 grep -q "^MimeType=.*$type;" "$data/ludora.thumbnailer" || fail "the thumbnailer does not take $type"
 grep -q "^Exec=ludora-tool thumbnail %i %o %s$" "$data/ludora.thumbnailer" || fail "the thumbnailer's command"
-echo "1 passed, 0 failed"
