@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -248,7 +249,8 @@ TEST(X11Window, DisplayModeOfTheContainerIsAScaledVirtualScreen) {
                                     "TITLE=Mode\nBUILD=1\nSCREENWIDTH=320\nSCREENHEIGHT=240\n"
                                     "NEWPAGE=Un\nPAGECOLOR=65280\n"
                                     "OBJECTTYPE=4\nNAME=Cible\nX=200\nY=150\nW=60\nH=40\nLINEWIDTH=0\nPICTSTYLE=1\n"
-                                    "FILENAME=rouge.png\nOBJACTION=FileWrite \"clicked.txt\" \"ALL\" \"[Self]\"\n"
+                                    "FILENAME=rouge.png\nOBJACTION=\n  GetMousePos \"[MX]\" \"[MY]\"\n"
+                                    "  SetMousePos \"10\" \"20\"\n  FileWrite \"clicked.txt\" \"ALL\" \"[Self] [MX] [MY]\"\n"
                                     "PGENTERACTION=AlertBox \"ready\" \"\"\n"),
                                 false}};
   // The object is a picture of red, which takes clicks.
@@ -261,9 +263,16 @@ TEST(X11Window, DisplayModeOfTheContainerIsAScaledVirtualScreen) {
                            "wait_for ready && sleep 0.5 && shot shot.png\n"
                            "xdpyinfo | grep dimensions > mode.txt\n"
                            // The object's centre, at three times its place in the page centred.
-                           "xdotool mousemove 710 510 click 1\nwait_file clicked.txt\nkill $pid\n");
+                           "xdotool mousemove 710 510 click 1\nwait_file clicked.txt\n"
+                           "sleep 0.3; xdotool getmouselocation > pointer.txt\nkill $pid\n");
   EXPECT_NE(ReadFileBytes(dir.file("mode.txt")).find("1000x720 pixels"), std::string::npos) << out;
-  EXPECT_EQ(ReadFileBytes(dir.file("clicked.txt")), "Cible") << out;
+  // The script reads the pointer in the publication's pixels, and moves it in them (below).
+  const std::string clicked = ReadFileBytes(dir.file("clicked.txt"));
+  int mx = 0, my = 0;
+  EXPECT_EQ(std::sscanf(clicked.c_str(), "Cible %d %d", &mx, &my), 2) << clicked << out;
+  EXPECT_NEAR(mx, 230, 1);
+  EXPECT_NEAR(my, 170, 1);
+
   // Where the screen shows the page (green) and the object (red); black everywhere else.
   PngImage shot;
   std::string error;
@@ -283,4 +292,9 @@ TEST(X11Window, DisplayModeOfTheContainerIsAScaledVirtualScreen) {
   EXPECT_LE(std::abs(green.left() - 20), 2) << "the page is centred: " << green.left() << out;
   EXPECT_EQ(red.size(), QSize(180, 120)) << out;
   EXPECT_EQ(red.topLeft() - green.topLeft(), QPoint(600, 450)) << out;
+  // (10, 20) of the page is (30, 60) from the page's corner on the screen.
+  const std::string pointer = ReadFileBytes(dir.file("pointer.txt"));
+  int px = 0, py = 0;
+  EXPECT_EQ(std::sscanf(pointer.c_str(), "x:%d y:%d", &px, &py), 2) << pointer;
+  EXPECT_EQ(QPoint(px, py) - green.topLeft(), QPoint(30, 60)) << pointer;
 }
