@@ -1,6 +1,8 @@
 #include "app/display_scale.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 
 #include <algorithm>
@@ -75,7 +77,9 @@ void AddPublicationWishes(const std::string& publicationFile, ScreenFit& fit) {
   // needed.
   if (h.pubMode != 0 || !fit.fit) return;
   PublicationSettings s;
-  if (!ReadLeadingSettings(container, s) || s.screenAutoSize) return;  // a page that follows the window
+  bool menu = false;
+  if (!ReadLeadingSettings(container, s, &menu) || s.screenAutoSize) return;  // a page that follows the window
+  fit.menuBar = menu;
   fit.width = s.screenWidth;
   fit.height = s.screenHeight;
   // The reader's fit shows the page area full screen, whatever window the publication has.
@@ -101,13 +105,19 @@ ScaleEnvironment ApplyScreenFit(int argc, char** argv, const ScreenFit& fit) {
     args.push_back(nullptr);
     int count = argc;
     QSize screen;
+    int bar = 0;  // the menu bar's height, which is scaled with the page
     {
-      QGuiApplication probe(count, args.data());
+      QApplication probe(count, args.data());
       if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->size();
+      if (fit.menuBar) {
+        QMenuBar menu;
+        menu.addMenu(QStringLiteral("Fichier"));
+        bar = menu.sizeHint().height();
+      }
     }
     if (screen.isEmpty()) return saved;
     // Thousandths, rounded down: the page area never spills over the screen.
-    scale = std::floor(std::min(double(screen.width()) / fit.width, double(screen.height()) / fit.height) * 1000) / 1000;
+    scale = std::floor(std::min(double(screen.width()) / fit.width, double(screen.height()) / (fit.height + bar)) * 1000) / 1000;
   }
   if (scale <= 0 || scale == 1) return saved;
   qputenv("QT_SCALE_FACTOR", QByteArray::number(user * scale, 'g', 6));

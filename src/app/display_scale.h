@@ -20,6 +20,7 @@ struct ScreenFit {
   bool fit = false;         // fit the screen (--fit, or the container's display mode)
   bool fullScreen = false;  // shown full screen on black, the page area centred
   int width = 0, height = 0;  // what is fitted to the screen: the display mode or the page area
+  bool menuBar = false;     // the window has a menu bar above the page area, fitted with it
   bool active() const { return fit || scale != 1; }
 };
 

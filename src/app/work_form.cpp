@@ -429,6 +429,11 @@ void TWorkForm::ShowAtStart() {
     shown.screenAutoSize = false;
   }
   ApplyWindowStyle(*this, *scroll_, *pageList_, shown, pub_.mainMenu && !pub_.mainMenu->items.empty());
+  if (fullScreenFit_) {
+    // The page area was fitted to the screen: a pixel lost to rounding shows no scroll bars.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
   if (shown.windowStyle == 2) ApplyWindowShape(*this, shown);
   if (systemCloseWaiting_) {
     // The system asked to close while the publication started: now that it runs.

@@ -62,8 +62,9 @@ ReadResult ReadPublicationText(std::string_view text, Publication& pub, const Re
 
 // The publication-wide settings that stand before the first page, read without the rest (the
 // window a publication asks for, known before the player makes its windows); false when the
-// container has no publication text or it cannot be read.
-bool ReadLeadingSettings(Container& container, PublicationSettings& settings);
+// container has no publication text or it cannot be read. hasMainMenu: whether the main menu
+// block holds an item (the window then has a menu bar).
+bool ReadLeadingSettings(Container& container, PublicationSettings& settings, bool* hasMainMenu = nullptr);
 
 // Reads the entry RUNTIME.PUB of an open container (the publication mode and the size for the
 // progress bar are taken from it). The entry is hidden from later lookups when hideText is set,
