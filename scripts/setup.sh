@@ -13,7 +13,7 @@ PKGS=(
   libcurl4-openssl-dev zlib1g-dev libxdo-dev libfluidsynth-dev libwmf-dev
   libpulse-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev pulseaudio
   pulseaudio-utils timgm6mb-soundfont sound-theme-freedesktop
-  fonts-dejavu-core xvfb xauth x11-utils x11-apps xterm xdotool evilwm
+  fonts-dejavu-core xvfb xauth x11-utils x11-apps xterm xdotool evilwm qt6-wayland desktop-file-utils
   imagemagick sox ffmpeg poppler-utils python3 python3-aiosmtpd tcl curl openssl
   libgtest-dev libgmock-dev libbenchmark-dev
 )

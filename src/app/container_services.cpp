@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QSplashScreen>
 
 #include "app/instance_server.h"
@@ -14,10 +16,21 @@ bool WindowServices::IsSecondInstance() {
   return instance_.HandOverOrListen(static_cast<int>(cl_.params.size()), cl_.text);
 }
 
-void WindowServices::SetApplicationIcon(const std::string& iconFile) {
-  QIcon icon(QString::fromStdString(ToNativePath(iconFile)));
-  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+bool SetApplicationIconFrom(const std::string& path) {
+  // Every picture of the file (an icon file holds several sizes), read now: the file may be an
+  // extracted copy that goes away.
+  QImageReader reader(QString::fromStdString(ToNativePath(path)));
+  QIcon icon;
+  do {
+    QImage image = reader.read();
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+  } while (reader.jumpToNextImage());
+  if (icon.isNull()) return false;
+  QApplication::setWindowIcon(icon);
+  return true;
 }
+
+void WindowServices::SetApplicationIcon(const std::string& iconFile) { SetApplicationIconFrom(iconFile); }
 
 bool WindowServices::RegisterFont(const std::string& path) {
   int id = QFontDatabase::addApplicationFont(QString::fromStdString(ToNativePath(path)));

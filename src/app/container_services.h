@@ -16,6 +16,10 @@ namespace ludora {
 
 class InstanceServer;
 
+// The icon of every window of the program: the pictures of that file (native path); false when it
+// holds none.
+bool SetApplicationIconFrom(const std::string& path);
+
 class WindowServices : public ContainerServices {
  public:
   WindowServices(InstanceServer& instance, const CommandLine& cl) : instance_(instance), cl_(cl) {}

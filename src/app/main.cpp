@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/display_scale.h"
 #include "app/driver.h"
 #include "app/start_messages.h"
 #include "app/termination_signals.h"
@@ -16,6 +17,7 @@
 #include "platform/core/ansi.h"
 #include "platform/core/paths.h"
 #include "platform/core/pe_icon.h"
+#include "platform/core/player_files.h"
 #include "platform/core/system_folders.h"
 #include "startup/command_line.h"
 #include "startup/container.h"
@@ -64,10 +66,33 @@ int RunPreview(QApplication& app, const CommandLine& cl) {
 
 int main(int argc, char** argv) {
   RaiseStackLimit();
+  ChooseXWaylandWhenBoth(argc, argv);
+  ScreenFit fit;
+  std::string scaleError;
+  if (!TakeScaleSwitches(argc, argv, fit, scaleError)) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], scaleError.c_str());
+    return 2;
+  }
+  // The scale is Qt's, set before the application is made: what the publication asks for is read
+  // from its file first.
+  ScaleEnvironment scaleEnvironment;
+  {
+    std::vector<std::string> params;
+    for (int i = 1; i < argc; ++i) params.push_back(Utf8ToAnsi(argv[i]));
+    CommandLine early = ParseCommandLine(FromNativePath(ProgramPath()), params);
+    if (early.screenSaverMode != kScreenSaverPreview && early.screenSaverMode != kScreenSaverPassword) {
+      AddPublicationWishes(early.publicationFile, fit);
+      scaleEnvironment = ApplyScreenFit(argc, argv, fit);
+    }
+  }
   // Web views (opened on demand from the web module) share the application's graphics context,
   // which must be asked for before the application is made.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+  RestoreScaleEnvironment(scaleEnvironment);  // programs the publication starts keep their own
+  // The desktop file names the program's icon (and Wayland's windows their desktop file).
+  QGuiApplication::setDesktopFileName(QStringLiteral("ludora"));
+  if (QIcon own = QIcon::fromTheme(QStringLiteral("ludora")); !own.isNull()) app.setWindowIcon(own);
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.push_back(Utf8ToAnsi(argv[i]));
   std::string exe = FromNativePath(QCoreApplication::applicationFilePath().toStdString());
@@ -112,6 +137,7 @@ int main(int argc, char** argv) {
     TWorkForm*& form;
     ~ForgetForm() { form = nullptr; }
   } forget{closing};
+  form.SetFullScreenFit(fit.fullScreen);
   int rc = form.Create();
   if (rc == -1) return 0;  // a running copy took the command line
   if (rc != 0) return rc;

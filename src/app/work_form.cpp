@@ -13,6 +13,7 @@
 #include <QSplashScreen>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <thread>
@@ -135,6 +136,15 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   flashPlayer_ = std::make_unique<OnDemandFlashPlayer>();
   engine_->services().flashPlayer = flashPlayer_.get();
   media_ = std::make_unique<MediaList>(*this, *mediaService_);
+  // Without the player's modules installed, the reader learns once which package to install (a
+  // paint that asked first shows the box once it ended).
+  SetMissingPlayerFilesHandler([this](const std::string& text, bool whileDrawing) {
+    auto show = [this, text] {
+      AlertBox(pub_.settings.title.empty() ? ExecutableBaseName(commandLine_.executable) : pub_.settings.title, text);
+    };
+    if (whileDrawing) QTimer::singleShot(0, this, show);
+    else show();
+  });
   BindCommands();
   instance_->OnCommandLine = [this](int, const std::string& text) {
     variables_->SetReceivedCommandLine(text);
@@ -160,6 +170,7 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
 }
 
 TWorkForm::~TWorkForm() {
+  SetMissingPlayerFilesHandler(nullptr);
   // The publication's windows go first: they give back the objects they borrowed.
   while (!customWindows_->windows().empty()) delete customWindows_->windows().back();
   CloseApplications(*this);
@@ -290,6 +301,14 @@ int TWorkForm::Create(bool replacing) {
 
   LoadCursors();
   container_.RegisterFonts();
+  // ICON=: the publication's own icon on each of its windows (and its tray icon).
+  if (!s.icon.empty()) {
+    Container::Resolved r = container_.ResolveFile(s.icon);
+    if (!r.found || !SetApplicationIconFrom(r.path))
+      std::fprintf(stderr, "ICON=%s: no picture of that name could be read; the program's own icon stays\n",
+                   AnsiToUtf8(s.icon).c_str());
+    container_.ReleaseFile(s.icon);
+  }
   SharedPictureCache().SetCapacity(s.cacheSize);
   SharedPictureCache().SetResolver([this](const std::string& name) { return ResolvedImage(name); });
   webEngine_->SetPublication(ToNativePath(ExtractFileDir(file)), s.title);
@@ -404,8 +423,19 @@ void TWorkForm::BuildMenus() {
 }
 
 void TWorkForm::ShowAtStart() {
-  ApplyWindowStyle(*this, *scroll_, *pageList_, pub_.settings, pub_.mainMenu && !pub_.mainMenu->items.empty());
-  if (pub_.settings.windowStyle == 2) ApplyWindowShape(*this, pub_.settings);
+  PublicationSettings shown = pub_.settings;
+  if (fullScreenFit_ && shown.windowStyle != 1) {
+    shown.windowStyle = 1;  // the window only: scripts still see the publication's own style
+    shown.bkndColor = 0;
+    shown.screenAutoSize = false;
+  }
+  ApplyWindowStyle(*this, *scroll_, *pageList_, shown, pub_.mainMenu && !pub_.mainMenu->items.empty());
+  if (fullScreenFit_) {
+    // The page area was fitted to the screen: a pixel lost to rounding shows no scroll bars.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+  if (shown.windowStyle == 2) ApplyWindowShape(*this, shown);
   if (systemCloseWaiting_) {
     // The system asked to close while the publication started: now that it runs.
     systemCloseWaiting_ = false;
@@ -414,7 +444,7 @@ void TWorkForm::ShowAtStart() {
   if (tray_ && pub_.settings.startupAction.empty()) return;  // tray publications start hidden
   // Full screen: the geometry is the monitor's already; a window manager is asked for the
   // full-screen state as well, so that it keeps panels and frames away.
-  if (pub_.settings.windowStyle == 1) showFullScreen();
+  if (shown.windowStyle == 1) showFullScreen();
   else show();
   // Kiosks run without a window manager, where nothing else gives the shown window the keyboard.
   raise();

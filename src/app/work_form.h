@@ -74,6 +74,9 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   int Create(bool replacing = false);
   // Shows the window as a first start does (the first paint then shows the start page).
   void ShowAtStart();
+  // The page area fitted to the screen (app/display_scale.h): the window shows full screen, the
+  // page area centred on black (on the publication's own background when it is full screen).
+  void SetFullScreenFit(bool on) { fullScreenFit_ = on; }
   // RunLudora: closes the running publication as at the end of a run and plays path in this
   // window (clearVars: the variables start empty).
   void ReplacePublication(const std::string& path, bool clearVars, bool closeWindows);
@@ -246,6 +249,7 @@ class TWorkForm : public QMainWindow, public ScriptHost, public ObjectHost {
   bool creating_ = true;
   bool starting_ = true;
   bool closing_ = false;
+  bool fullScreenFit_ = false;
   bool closeAccepted_ = false;
   bool closeQuerying_ = false;
   bool systemClose_ = false;  // a termination signal asked: the player ends

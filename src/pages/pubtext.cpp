@@ -386,6 +386,32 @@ ReadResult ReadPublicationFromContainer(Container& container, Publication& pub, 
   return ReadPublicationText(source, pub, options);
 }
 
+bool ReadLeadingSettings(Container& container, PublicationSettings& settings, bool* hasMainMenu) {
+  const ContainerEntry* entry = container.FindEntry(kPublicationTextName);
+  if (!entry) return false;
+  std::unique_ptr<EntryReader> reader = container.OpenEntry(*entry);
+  if (!reader) return false;
+  try {
+    EntrySource source(*reader);
+    KeyTable table;
+    BuildPublicationKeyTable(table);
+    KeyLineReader lines(source, table);
+    lines.SetKeepEmpty(pagekey::kNewPage);
+    KeyLine line;
+    int block = 0;  // the menu block being read
+    if (hasMainMenu) *hasMainMenu = false;
+    while (lines.ReadKeyLine(line) && line.number != pagekey::kNewPage) {
+      if (line.number == pubkey::kMenuBegin || line.number == pubkey::kTrayMenuBegin) block = line.number;
+      else if (line.number == pubkey::kMenuEnd) block = 0;
+      else if (line.number == pubkey::kMenuText && block == pubkey::kMenuBegin && hasMainMenu) *hasMainMenu = true;
+      else if (line.number != 0) ApplySettingKey(settings, line);
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
 ReadResult ReadPublicationText(std::string_view text, Publication& pub, const ReadOptions& options) {
   MemorySource source(text);
   ReadOptions o = options;

@@ -60,6 +60,12 @@ struct ReadResult {
 ReadResult ReadPublicationText(ByteSource& source, Publication& pub, const ReadOptions& options = {});
 ReadResult ReadPublicationText(std::string_view text, Publication& pub, const ReadOptions& options = {});
 
+// The publication-wide settings that stand before the first page, read without the rest (the
+// window a publication asks for, known before the player makes its windows); false when the
+// container has no publication text or it cannot be read. hasMainMenu: whether the main menu
+// block holds an item (the window then has a menu bar).
+bool ReadLeadingSettings(Container& container, PublicationSettings& settings, bool* hasMainMenu = nullptr);
+
 // Reads the entry RUNTIME.PUB of an open container (the publication mode and the size for the
 // progress bar are taken from it). The entry is hidden from later lookups when hideText is set,
 // so that scripts cannot extract the publication text.

@@ -350,12 +350,19 @@ bool Vars::ConvertTyped(int type, std::string_view format, std::string_view valu
   }
 }
 
+void Vars::SetLastErrorWithoutBox(std::string_view text) {
+  withoutBox_ = true;
+  SetVariable("[LastError]", text);
+  withoutBox_ = false;
+}
+
 void Vars::SetVariable(std::string_view nameText, std::string_view value) {
   std::string name = ResolveVariableName(nameText);
   if (name.empty()) return;
   if (!value.empty() && AnsiSameText(name, "LastError")) {
     if (ScriptDebugger* d = engine_.debugger()) d->ErrorText(value, engine_.runsAlive());
-    if (engine_.showErrors() && !engine_.reportingToDebugger()) engine_.host().ShowErrorBox(std::string(value));
+    if (engine_.showErrors() && !engine_.reportingToDebugger() && !withoutBox_)
+      engine_.host().ShowErrorBox(std::string(value));
   }
   TVarStringList* list = nullptr;
   const VarEntry* e = nullptr;

@@ -130,6 +130,8 @@ class Vars {
   int GetVariableType(std::string_view name);
   ArrayInfo GetArrayInfo(std::string_view prefix);
   void SetLastError(std::string_view text) { SetVariable("[LastError]", text); }
+  // The same without the error box (the player already told the reader in a box of its own).
+  void SetLastErrorWithoutBox(std::string_view text);
   void FormatError(int resourceId, std::string_view arg);
   void SaveVariables(std::string_view fileName);
   void LoadVariables(std::string_view fileName);
@@ -165,6 +167,7 @@ class Vars {
   ScriptEngine& engine_;
   TVarStringList global_;
   std::unique_ptr<TVarStringList> local_;
+  bool withoutBox_ = false;  // SetLastErrorWithoutBox in progress
 };
 
 }  // namespace ludora

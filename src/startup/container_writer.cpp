@@ -106,7 +106,15 @@ std::string BuildContainer(const std::vector<PackEntry>& entries, const PackOpti
   dir += '\0';  // run kind: published
   dir += static_cast<char>(o.pubMode);
   dir += static_cast<char>(o.singleInstance ? 1 : 0);
-  if (o.pubMode == 0) dir += '\0';  // no display change
+  if (o.pubMode == 0) {
+    const bool change = o.displayWidth > 0 && o.displayHeight > 0;
+    dir += static_cast<char>(change ? 1 : 0);
+    if (change) {
+      PutI32(dir, o.displayWidth);
+      PutI32(dir, o.displayHeight);
+      dir += static_cast<char>(o.displayBits);
+    }
+  }
   PutShortString(dir, o.splashName);
   if (o.pubMode == 1) PutShortString(dir, o.previewName);
 

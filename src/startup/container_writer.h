@@ -23,6 +23,9 @@ struct PackOptions {
   bool singleInstance = false;
   std::string splashName;
   std::string previewName;
+  // A display mode to ask for (pubMode 0 only): width, height and bits per pixel; none when 0.
+  std::int32_t displayWidth = 0, displayHeight = 0;
+  int displayBits = 0;
   int zlibLevel = 6;
 };
 

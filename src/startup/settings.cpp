@@ -280,7 +280,8 @@ bool ApplySettingKey(PublicationSettings& s, const KeyLine& line) {
     case k::kPubVersion: s.pubVersion = text(); break;
     case k::kEmbeddedFiles: s.embeddedFiles = text(); break;
     // Recognised, no effect at run time.
-    case k::kIcon: case k::kLudoraVer: case k::kPal: case k::kSsPreview: case k::kSplashScreen: break;
+    case k::kIcon: s.icon = text(); break;
+    case k::kLudoraVer: case k::kPal: case k::kSsPreview: case k::kSplashScreen: break;
     default: return false;
   }
   return true;

@@ -118,6 +118,7 @@ bool IsAcceptedScreenColors(std::int32_t colors);
 
 struct PublicationSettings {
   std::string title;
+  std::string icon;  // ICON=: the picture every window of the publication shows
   std::string author;
   int screenWidth = 640;
   int screenHeight = 480;

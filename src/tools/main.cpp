@@ -21,7 +21,10 @@ const SubCommand kCommands[] = {
     {"execute", ludora::tool::Execute, "execute [--timeout S] NAME LINE...   (lines for a running publication)"},
     {"dump", ludora::tool::Dump, "dump [--pages] FILE"},
     {"check", ludora::tool::Check, "check FILE|FOLDER"},
-    {"render", ludora::tool::Render, "render FILE PAGE OUT.png [--display] [--timeout SECONDS]   (a page as PNG)"},
+    {"render", ludora::tool::Render, "render FILE PAGE OUT.png [--display] [--timeout SECONDS] [--scale N]   (a page as PNG)"},
+#ifdef LUDORA_TOOL_THUMBNAIL
+    {"thumbnail", ludora::tool::Thumbnail, "thumbnail FILE OUT.png SIZE   (the preview picture or the start page, for file managers)"},
+#endif
     {"cartoon", ludora::tool::Cartoon, ludora::tool::kCartoonUsage},
 };
 

@@ -19,6 +19,7 @@
 #include "common/test_util.h"
 #include "startup/container_writer.h"
 #include "pages/source_form.h"
+#include "script/messages.h"
 
 using namespace ludora;
 using namespace ludora::test;
@@ -44,6 +45,7 @@ struct PlayOptions {
   std::string answers;  // LUDORA_DIALOG_ANSWERS
   std::string drive;    // lines for the test driver (LUDORA_DRIVE), none when empty
   std::string program;  // the player to run, the generic one of the build when empty
+  std::string env;      // more VAR=value assignments (these win)
 };
 
 PlayOptions WithAnswers(std::string answers) {
@@ -69,7 +71,7 @@ Played PlayArgs(const TempDir& dir, const std::string& args, const PlayOptions& 
   }
   std::string cmd = "cd " + dir.path() + " &&" + drive + " QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS='" + o.answers +
                     "' LUDORA_TRACE=" + dir.file("trace") + " LUDORA_REGISTRY=" + dir.file("registry") +
-                    " XDG_RUNTIME_DIR=" + dir.path() + " timeout 30 " +
+                    " XDG_RUNTIME_DIR=" + dir.path() + " " + o.env + " timeout 30 " +
                     (o.program.empty() ? BinaryDir() + "/bin/DEZada5" : o.program) + " " + args + " 2>&1";
   p.status = RunCommand(cmd, &p.output);
   p.trace = ReadFileBytes(dir.file("trace"));
@@ -183,6 +185,154 @@ TEST(Publication, APlayerCopiedElsewhereFindsItsModules) {
   Played p = PlayFile(dir, file, o);
   EXPECT_EQ(p.status, 0) << p.output;
   EXPECT_EQ(p.Var("MCIResult"), "263") << p.trace;  // an unknown device, not "not available"
+}
+
+// The installed player, and a program packed with it and copied to another folder, find the
+// modules where the player is installed, with the build folder out of sight (a mount namespace
+// of their own lays an empty folder over it). The program's prefix (/usr/local unless configured
+// otherwise) is where the test installs, inside that namespace; without an installation the
+// program names the package it needs, once, however many commands missed it.
+TEST(Publication, InstalledPlayerAndCopiedProgramFindTheirModulesWithoutTheBuild) {
+  if (RunCommand("unshare -m true") != 0) GTEST_SKIP() << "no mount namespace can be made here (needs root)";
+  TempDir dir;
+  const std::string prefix = dir.file("prefix"), elsewhere = dir.file("elsewhere");
+  ASSERT_EQ(RunCommand("timeout 120 cmake --install " + BinaryDir() + " --prefix " + prefix + " >/dev/null 2>&1"), 0);
+  // The places of the installed files (the modules' folder is the library folder of the system).
+  for (const std::string f :
+       {"bin/ludora", "bin/DEZada5", "bin/ludora-tool", "lib*/**/ludora/modules/libludora_media.so",
+        "lib*/**/ludora/modules/libludora_web.so", "lib*/**/ludora/modules/libludora_js.so",
+        "share/ludora/flash-player/ruffle.js", "share/ludora/flash-player/LICENSE_MIT",
+        "share/ludora/flash-player/LICENSE_APACHE", "include/ludora/ludora_plugin.h",
+        "share/applications/ludora.desktop", "share/mime/packages/ludora.xml", "share/thumbnailers/ludora.thumbnailer",
+        "share/icons/hicolor/scalable/apps/ludora.svg", "share/icons/hicolor/16x16/apps/ludora.png",
+        "share/icons/hicolor/256x256/apps/ludora.png", "share/man/man1/ludora.1", "share/man/man1/DEZada5.1",
+        "share/man/man1/ludora-tool.1"}) {
+    if (f.starts_with("share/ludora/flash-player/") && !std::filesystem::exists(BinaryDir() + "/bin/flash-player")) continue;
+    EXPECT_EQ(RunCommand("bash -c " + Quoted("cd " + prefix + " && shopt -s globstar && ls " + f) + " >/dev/null 2>&1"), 0) << f;
+  }
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directories(dir.file("empty"));
+  std::filesystem::create_directories(dir.file("pub"));
+  WriteFileBytes(dir.file("pub/RUNTIME.SRC"),
+                 kHeader + "STARTUPACTION=\n  MCICommand \"status nothing mode\"\n  SetVar \"[E1]\" \"[LastError]\"\n"
+                           "  PlaySoundFile \"absent.wav\" \"\"\n  SetVar \"[E2]\" \"[LastError]\"\n"
+                           "  MCICommand \"status nothing mode\"\n  Exit \"\" \"\"\n");
+  int status = 0;
+  std::string packed = Tool("pack " + dir.file("pub") + " " + elsewhere + "/Jeu --player " + prefix + "/bin/ludora", &status);
+  ASSERT_EQ(status, 0) << packed;
+  // The prefix the programs were configured for, as the installed tree names it.
+  std::string configured;
+  RunCommand("sed -n 's/^ *set(CMAKE_INSTALL_PREFIX \"\\(.*\\)\")$/\\1/p' " + BinaryDir() + "/cmake_install.cmake", &configured);
+  configured = std::regex_replace(configured, std::regex("\\s+$"), "");
+  ASSERT_FALSE(configured.empty());
+
+  const std::string env = "QT_QPA_PLATFORM=offscreen LUDORA_DIALOG_ANSWERS= XDG_RUNTIME_DIR=" + dir.path() +
+                          " LUDORA_REGISTRY=" + dir.file("registry");
+  const struct {
+    std::string name, program, args;
+    std::string mountOverPrefix;  // what lies over the configured prefix, nothing when empty
+    bool finds;
+  } cases[] = {
+      {"installed generic player", prefix + "/bin/DEZada5", "/R " + elsewhere + "/Jeu", "", true},
+      {"packed program with the player installed", elsewhere + "/Jeu", "", prefix, true},
+      {"packed program without the player installed", elsewhere + "/Jeu", "", dir.file("empty"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string script = "mount -t tmpfs none " + BinaryDir() + " && ";
+    if (!c.mountOverPrefix.empty()) script += "mkdir -p " + configured + " && mount --bind " + c.mountOverPrefix + " " + configured + " && ";
+    // Without the player installed: nor where the package would have put it.
+    if (!c.finds) script += "for d in /usr/lib/*/ludora /usr/lib/ludora /usr/share/ludora; do [ ! -d $d ] || mount -t tmpfs none $d; done && ";
+    script += "cd " + dir.path() + " && " + env + " LUDORA_TRACE=" + dir.file("trace") + " timeout 30 " + c.program + " " + c.args;
+    std::filesystem::remove(dir.file("trace"));
+    Played p;
+    p.status = RunCommand("unshare -m sh -c " + Quoted(script) + " 2>&1", &p.output);
+    p.trace = ReadFileBytes(dir.file("trace"));
+    EXPECT_EQ(p.status, 0) << p.output;
+    if (c.finds) {
+      EXPECT_EQ(p.Var("MCIResult"), "263") << p.output;  // an unknown device: the module answered
+      EXPECT_EQ(p.output.find("package"), std::string::npos) << p.output;
+    } else {
+      EXPECT_EQ(p.Var("MCIResult"), std::nullopt) << p.trace;
+      EXPECT_EQ(p.Var("E1"), NotAvailableMessage("MCICommand"));
+      EXPECT_EQ(p.Var("E2"), NotAvailableMessage("PlaySoundFile"));
+      // One line on standard error and one box name the package; no box for each command.
+      std::regex line("need the \"ludora\" package");
+      EXPECT_EQ(std::distance(std::sregex_iterator(p.output.begin(), p.output.end(), line), std::sregex_iterator()), 1)
+          << p.output;
+      std::regex box("\\[dialog\\] query");
+      EXPECT_EQ(std::distance(std::sregex_iterator(p.output.begin(), p.output.end(), box), std::sregex_iterator()), 1)
+          << p.output;
+      EXPECT_NE(p.output.find("apt install ludora"), std::string::npos) << p.output;
+    }
+  }
+}
+
+// A reader's scale: the page area is drawn at three times its size, text and shapes drawn at that
+// size (an edge goes from the page to the ink within one pixel, where a page drawn small and then
+// stretched would blur over three), while scripts keep counting in the publication's pixels.
+TEST(Publication, ScaledPageIsDrawnSharpAndScriptsKeepPublicationPixels) {
+  TempDir dir;
+  std::string file = Pack(dir,
+                          kHeader + "SCREENWIDTH=640\nSCREENHEIGHT=480\nNEWPAGE=Un\nPAGECOLOR=16777215\n"
+                                    "PGENTERACTION=\n  SetVar \"[W]\" \"[WindowWidth]x[WindowHeight]\"\n"
+                                    "  GetObjectInfo \"Carre\" \"Left\" \"[L]\"\n"
+                                    "OBJECTTYPE=5\nNAME=Carre\nX=100\nY=100\nW=50\nH=50\nFILLCOLOR=0\nLINEWIDTH=0\n"
+                                    "OBJECTTYPE=8\nNAME=Texte\nX=200\nY=200\nW=400\nH=120\nTEXT=I I I I\nFONTNAME=DejaVu Sans\n"
+                                    "FONTSIZE=48\nFONTCOLOR=0\n",
+                          {});
+  struct Run {
+    Played played;
+    QImage page;
+  };
+  // A screen of 2560 x 1440, where the page three times larger has room.
+  WriteFileBytes(dir.file("screen.json"),
+                 R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 2560, "height": 1440, "logicalDpiX": 96,)"
+                 R"( "logicalDpiY": 96}]})");
+  auto render = [&](const std::string& scale) {
+    PlayOptions o;
+    o.args = scale;
+    o.env = "QT_QPA_PLATFORM=offscreen:configfile=" + dir.file("screen.json");
+    o.drive = "render " + dir.file("page.png") + "\n";
+    std::filesystem::remove(dir.file("page.png"));
+    Run r{PlayFile(dir, file, o), {}};
+    r.page = QImage(QString::fromStdString(dir.file("page.png"))).convertToFormat(QImage::Format_RGB32);
+    return r;
+  };
+  Run plain = render(""), scaled = render("--scale 3");
+  ASSERT_FALSE(plain.page.isNull()) << plain.played.output;
+  ASSERT_FALSE(scaled.page.isNull()) << scaled.played.output;
+  EXPECT_EQ(plain.page.size(), QSize(640, 480));
+  EXPECT_EQ(scaled.page.size(), QSize(1920, 1440));
+  // The window's width, in the publication's pixels: its frame (the screen's pixels) counts less.
+  auto width = [](const Run& r) { return std::atoi(r.played.Var("W").value_or("0").c_str()); };
+  EXPECT_GE(width(scaled), 640);
+  EXPECT_LE(width(scaled), width(plain));
+  EXPECT_EQ(scaled.played.Var("L"), plain.played.Var("L"));
+  // The square's edges fall exactly on the scaled pixels.
+  const QImage& p = scaled.page;
+  auto gray = [&](int x, int y) { return qGray(p.pixel(x, y)); };
+  EXPECT_EQ(gray(299, 375), 255);
+  EXPECT_EQ(gray(300, 375), 0);
+  EXPECT_EQ(gray(449, 375), 0);
+  EXPECT_EQ(gray(450, 375), 255);
+  // Every edge of the letters' upright strokes, row by row: at most one pixel between the text
+  // box's grey and the ink.
+  int edges = 0, widest = 0;
+  for (int y = 600; y < 960; y += 4) {
+    int from = -1;  // the last pixel that was background or ink
+    for (int x = 600; x < 1800; ++x) {
+      const int g = gray(x, y);
+      if (g <= 180 && g >= 15) continue;  // between the two
+      if (from >= 0 && (gray(from, y) > 180) != (g > 180)) {
+        ++edges;
+        widest = std::max(widest, x - from - 1);
+      }
+      from = x;
+    }
+  }
+  EXPECT_GT(edges, 8);  // the letters were drawn
+  EXPECT_LE(widest, 1);
 }
 
 TEST(Publication, StartFailuresShowTheBoxAndNameTheCause) {

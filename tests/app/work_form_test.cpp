@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
@@ -261,4 +263,28 @@ TEST_F(WorkForm, BuiltPagesBeyondTheKeptObjectsAreFreedAndBuiltAgain) {
   f->engine().RunAction("GetObjectInfo \"Label3\" \"Left\" \"[X]\"", 0, 51, 0, "");
   EXPECT_TRUE(nav.IsBuilt(3));
   EXPECT_EQ(f->engine().vars().GetVariableValue("X"), "10");
+}
+
+// ICON=: the publication's picture (here a file beside it) is the icon of every window of the
+// program; a name that holds no picture leaves the icon as it was.
+TEST_F(WorkForm, IconOfThePublicationIsEveryWindowsIcon) {
+  QImage blue(32, 32, QImage::Format_RGB32);
+  blue.fill(QColor(0, 0, 255));
+  ASSERT_TRUE(blue.save(QString::fromStdString(dir_.file("icone.png"))));
+  test::WriteFileBytes(dir_.file("vide.png"), "not a picture");
+  QApplication::setWindowIcon(QIcon());
+  auto colour = [] {
+    QIcon icon = QApplication::windowIcon();
+    return icon.isNull() ? QColor() : icon.pixmap(32, 32).toImage().pixelColor(16, 16);
+  };
+  {
+    auto f = Open("TITLE=Icone\nICON=icone.png\nBUILD=1\nNEWPAGE=Un\n");
+    EXPECT_EQ(colour(), QColor(0, 0, 255));
+    EXPECT_EQ(f->windowIcon().pixmap(32, 32).toImage().pixelColor(16, 16), QColor(0, 0, 255));
+  }
+  QApplication::setWindowIcon(QIcon());
+  {
+    auto f = Open("TITLE=Icone\nICON=vide.png\nBUILD=1\nNEWPAGE=Un\n");
+    EXPECT_FALSE(colour().isValid());
+  }
 }

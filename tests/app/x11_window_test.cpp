@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -230,4 +231,70 @@ TEST(X11Window, PopUpsAndTheMouseOnScreen) {
   }
   EXPECT_GT(litTop, 20);
   EXPECT_EQ(litBelow, 0);
+}
+
+// A container that asks for a display mode of 320 x 240 on a screen of 1000 x 720: the
+// publication shows full screen, its page area three times larger (the largest size that keeps
+// its proportions), black beside it, and the screen's own mode stays. A click where the screen
+// shows an object reaches that object.
+TEST(X11Window, DisplayModeOfTheContainerIsAScaledVirtualScreen) {
+  if (!HaveX()) GTEST_SKIP() << "no xvfb-run here";
+  TempDir dir;
+  PackOptions options;
+  options.displayWidth = 320;
+  options.displayHeight = 240;
+  options.displayBits = 16;
+  std::vector<PackEntry> files{{"RUNTIME.PUB", 1,
+                                SourceToPublicationText(
+                                    "TITLE=Mode\nBUILD=1\nSCREENWIDTH=320\nSCREENHEIGHT=240\n"
+                                    "NEWPAGE=Un\nPAGECOLOR=65280\n"
+                                    "OBJECTTYPE=4\nNAME=Cible\nX=200\nY=150\nW=60\nH=40\nLINEWIDTH=0\nPICTSTYLE=1\n"
+                                    "FILENAME=rouge.png\nOBJACTION=\n  GetMousePos \"[MX]\" \"[MY]\"\n"
+                                    "  SetMousePos \"10\" \"20\"\n  FileWrite \"clicked.txt\" \"ALL\" \"[Self] [MX] [MY]\"\n"
+                                    "PGENTERACTION=AlertBox \"ready\" \"\"\n"),
+                                false}};
+  // The object is a picture of red, which takes clicks.
+  QImage picture(60, 40, QImage::Format_RGB32);
+  picture.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(picture.save(QString::fromStdString(dir.file("rouge.png"))));
+  files.push_back({"rouge.png", 0, ReadFileBytes(dir.file("rouge.png")), true});
+  WriteFileBytes(dir.file("pub.pub"), BuildContainer(files, options));
+  std::string out = RunOnX(dir, "1000x720", false,
+                           "wait_for ready && sleep 0.5 && shot shot.png\n"
+                           "xdpyinfo | grep dimensions > mode.txt\n"
+                           // The object's centre, at three times its place in the page centred.
+                           "xdotool mousemove 710 510 click 1\nwait_file clicked.txt\n"
+                           "sleep 0.3; xdotool getmouselocation > pointer.txt\nkill $pid\n");
+  EXPECT_NE(ReadFileBytes(dir.file("mode.txt")).find("1000x720 pixels"), std::string::npos) << out;
+  // The script reads the pointer in the publication's pixels, and moves it in them (below).
+  const std::string clicked = ReadFileBytes(dir.file("clicked.txt"));
+  int mx = 0, my = 0;
+  EXPECT_EQ(std::sscanf(clicked.c_str(), "Cible %d %d", &mx, &my), 2) << clicked << out;
+  EXPECT_NEAR(mx, 230, 1);
+  EXPECT_NEAR(my, 170, 1);
+
+  // Where the screen shows the page (green) and the object (red); black everywhere else.
+  PngImage shot;
+  std::string error;
+  ASSERT_TRUE(ReadPng(dir.file("shot.png"), shot, &error)) << error << out;
+  QRect green, red;
+  int other = 0;
+  // The window covers the screen in whole publication pixels: 333 of them, 999 of the screen's.
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < 999; ++x) {
+      const std::uint32_t c = shot.At(x, y) & 0xFFFFFFu;
+      if (c == 0x00FF00u) green |= QRect(x, y, 1, 1);
+      else if (c == 0xFF0000u) red |= QRect(x, y, 1, 1);
+      else if (c != 0) ++other;
+    }
+  EXPECT_EQ(other, 0) << out;
+  EXPECT_EQ(green.size(), QSize(960, 720)) << out;
+  EXPECT_LE(std::abs(green.left() - 20), 2) << "the page is centred: " << green.left() << out;
+  EXPECT_EQ(red.size(), QSize(180, 120)) << out;
+  EXPECT_EQ(red.topLeft() - green.topLeft(), QPoint(600, 450)) << out;
+  // (10, 20) of the page is (30, 60) from the page's corner on the screen.
+  const std::string pointer = ReadFileBytes(dir.file("pointer.txt"));
+  int px = 0, py = 0;
+  EXPECT_EQ(std::sscanf(pointer.c_str(), "x:%d y:%d", &px, &py), 2) << pointer;
+  EXPECT_EQ(QPoint(px, py) - green.topLeft(), QPoint(30, 60)) << pointer;
 }

@@ -88,3 +88,43 @@ TEST_F(Render, FailuresNameWhatFailedAndWriteNothing) {
     EXPECT_FALSE(std::filesystem::exists(png));
   }
 }
+
+// thumbnail: the start page as the player renders it, or a screen saver's preview picture, made
+// no larger than the size asked, proportions kept.
+TEST_F(Render, ThumbnailShowsTheStartPageOrThePreviewPicture) {
+  WriteFileBytes(dir_.file("saver/RUNTIME.SRC"), "TITLE=Veille\nBUILD=1\nSCREENWIDTH=64\nSCREENHEIGHT=48\nNEWPAGE=Un\nPAGECOLOR=255\n");
+  int rc;
+  std::string out = ToolRun("render " + dir_.file("colours.pub") + " 2 " + dir_.file("saver/bleu.png"), &rc);
+  ASSERT_EQ(rc, 0) << out;
+  out = ToolRun("pack " + dir_.file("saver") + " " + dir_.file("saver.scr") + " --mode 1 --preview bleu.png", &rc);
+  ASSERT_EQ(rc, 0) << out;
+  const struct {
+    std::string file, size;
+    int width, height;
+    std::string colour;
+  } cases[] = {
+      {dir_.file("colours.pub"), "32", 32, 24, "#FF0000"},   // the start page, made smaller
+      {dir_.file("colours.pub"), "256", 64, 48, "#FF0000"},  // never made larger
+      {dir_.file("saver.scr"), "16", 16, 12, "#0000FF"},     // the preview picture, not the page
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.size);
+    const std::string png = dir_.file("thumb.png");
+    std::filesystem::remove(png);
+    out = ToolRun("thumbnail " + c.file + " " + png + " " + c.size, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    PngImage image;
+    ASSERT_TRUE(ReadPng(png, image));
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(ColorText(image.At(image.width / 2, image.height / 2)), c.colour);
+  }
+  for (const std::string& bad : {dir_.file("colours.pub") + " " + dir_.file("t.png") + " 0",
+                                 dir_.file("colours.pub") + " " + dir_.file("t.png") + " big",
+                                 dir_.file("missing.pub") + " " + dir_.file("t.png") + " 32"}) {
+    SCOPED_TRACE(bad);
+    ToolRun("thumbnail " + bad, &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("t.png")));
+  }
+}

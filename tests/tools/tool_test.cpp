@@ -6,6 +6,7 @@
 #include "common/test_util.h"
 #include "tools/tool_run.h"
 #include "pages/source_form.h"
+#include "startup/container.h"
 
 using namespace ludora::test;
 
@@ -182,4 +183,56 @@ TEST(Tool, CartoonWrapsAPictureOfFramesAndRefusesOneTooNarrowForThem) {
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("x.car")));
+}
+
+// pack --display-mode asks for a display mode in the container's header; --icon packs a picture
+// and names it in ICON= (replacing the text's own line, or a file of the folder by that name).
+TEST(Tool, PackSetsTheDisplayModeAndTheIcon) {
+  TempDir dir;
+  WriteFileBytes(dir.file("pub/RUNTIME.SRC"), "TITLE=Mode\nICON=vieux.ico\nBUILD=1\nNEWPAGE=Un\n");
+  WriteFileBytes(dir.file("pub/dedans.png"), "inside");
+  WriteFileBytes(dir.file("icone.png"), "outside");
+  const struct {
+    std::string options;
+    int status;
+    int width, height, bits;  // the display mode asked for, 0 for none
+    std::string icon;         // ICON= of the packed text, and the entry's contents
+    std::string iconData;
+  } cases[] = {
+      {"--display-mode 640x480x16", 0, 640, 480, 16, "vieux.ico", ""},
+      {"--display-mode 800x600x32 --icon " + dir.file("icone.png"), 0, 800, 600, 32, "icone.png", "outside"},
+      {"--icon " + dir.file("pub/dedans.png"), 0, 0, 0, 0, "dedans.png", "inside"},
+      {"--display-mode 640x480", 1, 0, 0, 0, "", ""},
+      {"--display-mode 0x480x16", 1, 0, 0, 0, "", ""},
+      {"--display-mode 640x480x0", 1, 0, 0, 0, "", ""},
+      {"--display-mode grand", 1, 0, 0, 0, "", ""},
+      {"--display-mode 640x480x16 --mode 1", 1, 0, 0, 0, "", ""},
+      {"--icon " + dir.file("missing.png"), 1, 0, 0, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string out = dir.file("out.pub");
+    std::filesystem::remove(out);
+    int rc;
+    std::string said = ToolRun("pack " + dir.file("pub") + " " + out + " " + c.options, &rc);
+    EXPECT_EQ(rc, c.status) << said;
+    if (c.status != 0) {
+      EXPECT_FALSE(std::filesystem::exists(out));
+      continue;
+    }
+    ludora::Container container;
+    ASSERT_EQ(container.OpenContainer(out), ludora::kContainerOk);
+    EXPECT_EQ(container.header().displayChange, c.width > 0);
+    EXPECT_EQ(container.header().displayWidth, c.width);
+    EXPECT_EQ(container.header().displayHeight, c.height);
+    EXPECT_EQ(container.header().displayBits, c.bits);
+    std::string text, icon;
+    ASSERT_EQ(container.ReadEntryToMemory("RUNTIME.PUB", text), 0);
+    EXPECT_NE(text.find("\r\nICON=" + c.icon + "\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ICON=", text.find("ICON=") + 1), std::string::npos) << text;  // one line only
+    if (!c.iconData.empty()) {
+      ASSERT_EQ(container.ReadEntryToMemory(c.icon, icon), 0);
+      EXPECT_EQ(icon, c.iconData);
+    }
+  }
 }

@@ -229,7 +229,8 @@ void MediaList::CloseAll() {
 void RegisterMediaCommands(CommandTable& t, MediaList& media, MediaControlService& service, TWorkForm& w) {
   auto available = [&service](TActionEval& e) {
     if (service.Available()) return true;
-    e.vars().SetLastError(NotAvailableMessage(e.record().name));
+    if (service.FilesMissing()) e.vars().SetLastErrorWithoutBox(NotAvailableMessage(e.record().name));
+    else e.vars().SetLastError(NotAvailableMessage(e.record().name));
     return false;
   };
   t.Bind(Cmd::PlaySoundFile, [&media, available](TActionEval& e) {

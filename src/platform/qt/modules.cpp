@@ -5,27 +5,70 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/core/player_files.h"
 #include "platform/core/shared_library.h"
 #include "platform/qt/player_files.h"
 
 namespace ludora {
 
 namespace {
+std::function<void(const std::string&, bool)>& MissingFilesHandler();
+}  // namespace
 
-// A module's file: in LUDORA_MODULE_DIR, else in the "modules" folder of the player's files.
+std::string MissingPlayerFilesText() {
+  return std::string("Ce programme a besoin du paquet \xAB ") + kPlayerPackageName +
+         " \xBB pour les sons, les vid\xE9os, les pages Web, les animations Flash et le JavaScript. Installez-le "
+         "(apt install " + kPlayerPackageName + "), puis relancez le programme.";
+}
+
+void SetMissingPlayerFilesHandler(std::function<void(const std::string&, bool)> handler) {
+  MissingFilesHandler() = std::move(handler);
+}
+
+namespace {
+
+// A module's file: in LUDORA_MODULE_DIR, else in the first folder of the player's modules that
+// has it (platform/core/player_files.h); empty when none has.
 QString ModulePath(const char* name) {
-  const QString file = QStringLiteral("/libludora_%1.so").arg(QLatin1String(name));
+  const std::string file = std::string("libludora_") + name + ".so";
   const QString dir = qEnvironmentVariable("LUDORA_MODULE_DIR");
-  if (!dir.isEmpty()) return dir + file;
-  const QStringList dirs = PlayerFileDirs();
-  for (const QString& d : dirs)
-    if (QFileInfo::exists(d + "/modules" + file)) return d + "/modules" + file;
-  return dirs.front() + "/modules" + file;
+  if (!dir.isEmpty()) return dir + "/" + QString::fromStdString(file);
+  const std::string found = FirstFolderWith(ModuleFolders(ProgramFolder()), file);
+  return found.empty() ? QString() : QString::fromStdString(found + "/" + file);
+}
+
+bool ModulePresent(const char* name) {
+  const QString path = ModulePath(name);
+  return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+std::function<void(const std::string&, bool)>& MissingFilesHandler() {
+  static std::function<void(const std::string&, bool)> handler;
+  return handler;
+}
+
+// A module that is not there at all: the player's files are not installed (a packed program on a
+// machine without the package). Said once, whichever module was missed first; whileDrawing: asked
+// while a page paints, where no box may open before the paint ends.
+void NoticeMissingModule(const char* name, bool whileDrawing = false) {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  std::fprintf(stderr,
+               "%s module: not found beside the program nor where the player is installed: sound, video, web "
+               "pages, Flash and JavaScript need the \"%s\" package (apt install %s)\n",
+               name, kPlayerPackageName, kPlayerPackageName);
+  if (MissingFilesHandler()) MissingFilesHandler()(MissingPlayerFilesText(), whileDrawing);
 }
 
 // Opened once; why it could not be goes to standard error once.
 const SharedLibrary& OpenModule(const char* name) {
-  auto* module = new SharedLibrary({ModulePath(name).toLocal8Bit().constData()});  // for the process's life
+  const QString path = ModulePath(name);
+  if (path.isEmpty() || !QFileInfo::exists(path)) {
+    NoticeMissingModule(name);
+    return *new SharedLibrary({});  // nothing opened
+  }
+  auto* module = new SharedLibrary({path.toLocal8Bit().constData()});  // for the process's life
   if (!module->loaded()) std::fprintf(stderr, "%s module: %s\n", name, module->error().c_str());
   return *module;
 }
@@ -61,7 +104,11 @@ FlashPlayerService* OnDemandFlashPlayer::Loaded() {
 bool OnDemandFlashPlayer::Available() const {
   if (tried_) return player_ && player_->Available();
   // Asked at every paint of a movie: the folders are looked at once.
-  if (!present_) present_ = !FindFlashPlayerDir().isEmpty() && QFileInfo::exists(ModulePath("web"));
+  if (!present_) {
+    const bool module = ModulePresent("web");
+    if (!module) NoticeMissingModule("web", true);
+    present_ = module && !FindFlashPlayerDir().isEmpty();
+  }
   return *present_;
 }
 
@@ -92,7 +139,10 @@ void OnDemandWebEngine::SetPublication(const std::string& nativeFolder, const st
 
 bool OnDemandWebEngine::Available() const {
   if (tried_) return engine_ && engine_->Available();
-  if (!present_) present_ = QFileInfo::exists(ModulePath("web"));  // asked at every paint of a browser
+  if (!present_) {  // asked at every paint of a browser
+    present_ = ModulePresent("web");
+    if (!*present_) NoticeMissingModule("web", true);
+  }
   return *present_;
 }
 
@@ -140,8 +190,16 @@ MediaControlService& OnDemandMediaControl::Loaded() const {
 
 bool OnDemandMediaControl::Available() const {
   if (tried_) return media_ && media_->Available();
-  if (!present_) present_ = QFileInfo::exists(ModulePath("media"));
+  if (!present_) {
+    present_ = ModulePresent("media");
+    if (!*present_) NoticeMissingModule("media");
+  }
   return *present_;
+}
+
+bool OnDemandMediaControl::FilesMissing() const {
+  if (!present_) present_ = ModulePresent("media");
+  return !*present_;
 }
 
 int OnDemandMediaControl::Open(const std::string& nativePath, std::string& errorText) {

@@ -17,6 +17,13 @@
 
 namespace ludora {
 
+// The box a program shows once when the player's modules are not installed: which package to
+// install (cp1252).
+std::string MissingPlayerFilesText();
+// Called once, with that text, the first time a module is missing (after the line on standard
+// error); the main window shows the box, later when whileDrawing (asked while a page paints).
+void SetMissingPlayerFilesHandler(std::function<void(const std::string& text, bool whileDrawing)> handler);
+
 // The Flash player of the web module, opened when the first player control is made. Until then
 // it answers Available() from the player's files and the module's presence.
 class OnDemandFlashPlayer : public FlashPlayerService {
@@ -92,6 +99,7 @@ class OnDemandMediaControl : public MediaControlService {
   ~OnDemandMediaControl() override;
 
   bool Available() const override;
+  bool FilesMissing() const override;
   int Open(const std::string& nativePath, std::string& errorText) override;
   bool HasVideo(int id, int& width, int& height) override;
   void ShowVideo(int id, int x, int y, int width, int height) override;

@@ -1,6 +1,7 @@
 #include "platform/qt/x11_mouse.h"
 
 #include <QGuiApplication>
+#include <QtMath>
 
 #ifdef LUDORA_HAVE_XTEST
 #include <X11/Xlib.h>
@@ -37,17 +38,20 @@ bool X11Mouse::GetPos(int& x, int& y) {
   int rx = 0, ry = 0, wx = 0, wy = 0;
   unsigned int mask = 0;
   if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
-  QPoint o = Origin();
-  x = rx - o.x();
-  y = ry - o.y();
+  // The pointer is in the screen's pixels, the page in the publication's (a scaled display).
+  const QPoint o = Origin();
+  const qreal ratio = pageArea_ ? pageArea_->devicePixelRatioF() : 1;
+  x = qFloor((rx - o.x()) / ratio);
+  y = qFloor((ry - o.y()) / ratio);
   return true;
 }
 
 bool X11Mouse::SetPos(int x, int y) {
   Display* d = XDisplay();
   if (!d) return false;
-  QPoint o = Origin();
-  XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, o.x() + x, o.y() + y);
+  const QPoint o = Origin();
+  const qreal ratio = pageArea_ ? pageArea_->devicePixelRatioF() : 1;
+  XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, o.x() + qRound(x * ratio), o.y() + qRound(y * ratio));
   XFlush(d);
   return true;
 }

@@ -21,6 +21,9 @@ class MediaControlService {
 
   // False when this system plays no media (the commands then answer that they are not available).
   virtual bool Available() const = 0;
+  // True when media are not available because the player's files are not installed: the player
+  // then said once which package brings them, and the commands fail without a box each.
+  virtual bool FilesMissing() const { return false; }
 
   // Opens a medium from a file (native path), waiting until it is ready: its device id (> 0),
   // or 0 with errorText the device's error text led by the device's name ("MCI ...").

@@ -72,7 +72,11 @@ void CmdClickMouse(TActionEval& e) {
 void CmdMCICommand(TActionEval& e) {
   int error = 0;
   std::string response, errorText;
-  if (!e.engine().services().mediaControl->SendString(e.param(1), error, response, errorText)) return NotAvailable(e);
+  MediaControlService& media = *e.engine().services().mediaControl;
+  if (!media.SendString(e.param(1), error, response, errorText)) {
+    if (media.FilesMissing()) return e.vars().SetLastErrorWithoutBox(NotAvailableMessage(e.record().name));
+    return NotAvailable(e);
+  }
   // The answer buffer holds 260 characters with the terminating zero.
   if (response.size() > 259) response.resize(259);
   Vars& v = e.vars();

@@ -124,6 +124,24 @@ void WarnIfRefused(const std::string& folder, const PackEntry& text) {
                  r.error.c_str());
 }
 
+// The publication text with KEY=value in place of its own line of that key (among the settings,
+// before the first page), else with that line first.
+std::string WithKey(const std::string& text, std::string_view key, const std::string& value) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + pos, end - pos);
+    if (AnsiStartsText("NEWPAGE=", line)) break;
+    if (AnsiStartsText(key, line)) {
+      std::size_t stop = end > pos && text[end - 1] == '\r' ? end - 1 : end;
+      return text.substr(0, pos) + std::string(key) + value + text.substr(stop);
+    }
+    pos = end + 1;
+  }
+  return std::string(key) + value + "\r\n" + text;
+}
+
 }  // namespace
 
 int Pack(const Args& args) {
@@ -132,6 +150,7 @@ int Pack(const Args& args) {
   PackOptions options;
   bool compress = true;
   bool keepSymbols = false;
+  std::string icon;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::string {
@@ -146,6 +165,18 @@ int Pack(const Args& args) {
       else if (a == "--single-instance") options.singleInstance = true;
       else if (a == "--splash") options.splashName = Utf8ToAnsi(value());
       else if (a == "--preview") options.previewName = Utf8ToAnsi(value());
+      else if (a == "--icon") icon = value();
+      else if (a == "--display-mode") {
+        const std::string mode = value();
+        int w = 0, h = 0, bits = 0;
+        char x1 = 0, x2 = 0;
+        if (std::sscanf(mode.c_str(), "%d%c%d%c%d", &w, &x1, &h, &x2, &bits) != 5 || x1 != 'x' || x2 != 'x' || w <= 0 ||
+            h <= 0 || w > 32767 || h > 32767 || bits <= 0 || bits > 32)
+          return Fail("--display-mode needs WIDTHxHEIGHTxBITS, such as 640x480x16 (not \"" + mode + "\")");
+        options.displayWidth = w;
+        options.displayHeight = h;
+        options.displayBits = bits;
+      }
       else if (a.starts_with("--")) return Fail("unknown option " + a);
       else pos.push_back(a);
     } catch (const std::exception& ex) {
@@ -159,6 +190,21 @@ int Pack(const Args& args) {
     std::vector<PackEntry> entries = CollectFolder(folder, compress);
     auto text = std::find_if(entries.begin(), entries.end(), [](const PackEntry& e) { return e.kind == kEntryPublicationText; });
     if (text == entries.end()) return Fail(pos[0] + " has neither RUNTIME.PUB nor RUNTIME.SRC");
+    if (options.displayWidth > 0 && options.pubMode != 0) return Fail("--display-mode is for applications (--mode 0)");
+    if (!icon.empty()) {
+      // The publication's icon: a file of the folder by that name, else the picture packed in.
+      const std::string name = FromNativePath(fs::path(icon).filename().string());
+      text->data = WithKey(text->data, "ICON=", name);
+      if (std::none_of(entries.begin(), entries.end(), [&](const PackEntry& e) { return AnsiSameText(e.name, name); })) {
+        PackEntry e;
+        e.name = name;
+        e.data = ReadWhole(icon);
+        e.compress = compress;
+        ClassifyPackEntry(e);
+        entries.insert(entries.begin(), std::move(e));
+        text = std::find_if(entries.begin(), entries.end(), [](const PackEntry& e) { return e.kind == kEntryPublicationText; });
+      }
+    }
     WarnIfRefused(pos[0], *text);
     std::string prefix = player.empty() ? std::string() : PlayerBytes(player, keepSymbols);
     options.stamp = static_cast<std::int32_t>(entries.size());

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace ludora::tool {
 namespace {
 
-constexpr const char* kUsage = "usage: render FILE PAGE OUT.png [--display] [--timeout SECONDS]";
+constexpr const char* kUsage = "usage: render FILE PAGE OUT.png [--display] [--timeout SECONDS] [--scale N]";
 constexpr const char* kPlayerName = "DEZada5";
 
 int Fail(const std::string& message) {
@@ -48,6 +48,7 @@ int Render(const Args& args) {
   std::vector<std::string> pos;
   bool display = false;
   int timeout = 60;
+  std::string scale;  // the player's own --scale, checked by it
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--display") {
       display = true;
@@ -55,6 +56,9 @@ int Render(const Args& args) {
       if (i + 1 >= args.size() || (timeout = std::atoi(args[i + 1].c_str())) <= 0)
         return Fail("--timeout needs a number of seconds");
       ++i;
+    } else if (args[i] == "--scale") {
+      if (i + 1 >= args.size()) return Fail("--scale needs a number");
+      scale = args[++i];
     } else if (args[i].starts_with("--")) {
       return Fail("unknown option " + args[i]);
     } else {
@@ -86,6 +90,7 @@ int Render(const Args& args) {
   }
   ProcessRun run;
   run.argv = {player, "/R", fs::absolute(file).string()};
+  if (!scale.empty()) run.argv.insert(run.argv.end(), {"--scale", scale});
   run.env = {{"LUDORA_DIALOG_ANSWERS", ""}, {"LUDORA_DRIVE", drive}};
   if (!display) run.env.emplace_back("QT_QPA_PLATFORM", "offscreen");
   run.errFile = errors;

@@ -41,7 +41,7 @@ class ScratchFolder {
 
 inline constexpr const char* kPackUsage =
     "pack FOLDER OUT [--player EXE] [--keep-symbols] [--store] [--mode N] [--single-instance] [--splash NAME] "
-    "[--preview NAME]";
+    "[--preview NAME] [--icon FILE] [--display-mode WxHxBITS]";
 
 // A folder -> a publication file, or a stand-alone player (--player: its copy goes in front,
 // stripped unless --keep-symbols). Warns when the player would refuse the publication text.
@@ -57,6 +57,9 @@ int Check(const Args& args);
 // One page as a PNG file, rendered by the player beside ludora-tool (offscreen unless
 // --display); status 0 once the file was written.
 int Render(const Args& args);
+// The picture of a publication for file managers: its preview picture, else its start page
+// rendered, at most SIZE pixels a side (built where Qt is: not in the Qt-free builds).
+int Thumbnail(const Args& args);
 inline constexpr const char* kCartoonUsage = "cartoon PICTURE FRAMES OUT   (a picture of FRAMES frames side by side -> a cartoon file)";
 // A cartoon file made of a picture (any format the player reads; a PNG is checked to be wide
 // enough for its frames).
