@@ -357,7 +357,9 @@ class QtWebView : public QObject, public WebView {
     closed_ = true;
     QObject::disconnect(page_, nullptr, this, nullptr);
     page_->triggerAction(QWebEnginePage::Stop);
-    page_->setWebChannel(nullptr);
+    // The page keeps its channel: taking it away while a load is being stopped brings the
+    // engine down a moment later (one run in four on a loaded machine). Calls coming through it
+    // go nowhere once the view is closed (ViewAutomation).
     view_->hide();
   }
   void Render(QPainter& painter, int x, int y, int width, int height) override {
@@ -396,9 +398,8 @@ class QtWebView : public QObject, public WebView {
     const std::string answer = events_.BeforeNavigate(address, byPage, fromOwn);
     if (answer.empty()) return false;
     if (answer != address) {
-      QPointer<QWebEnginePage> page = page_;
-      QTimer::singleShot(0, page_, [page, target = Unicode(answer)] {
-        if (page) page->setUrl(QUrl(target));
+      QTimer::singleShot(0, this, [this, page = QPointer<QWebEnginePage>(page_), target = Unicode(answer)] {
+        if (page && !closed_) page->setUrl(QUrl(target));
       });
       return false;
     }
@@ -411,9 +412,9 @@ class QtWebView : public QObject, public WebView {
   // pop-ups are trapped).
   void NewWindowRequested(const QUrl& url) {
     if (closed_ || options_.trapPopups || url.isEmpty()) return;
-    QPointer<QWebEnginePage> page = page_;
-    QTimer::singleShot(0, page_, [page, url] {
-      if (page) page->setUrl(url);
+    // A closed view (its page left) goes nowhere, also for the requests queued before.
+    QTimer::singleShot(0, this, [this, page = QPointer<QWebEnginePage>(page_), url] {
+      if (page && !closed_) page->setUrl(url);
     });
   }
   bool Silent() const { return options_.silent; }
