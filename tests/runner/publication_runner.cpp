@@ -35,6 +35,19 @@ constexpr int kDefaultTimeout = 60;
 constexpr int kChannelTolerance = 2;
 // Qt's own messages are marked by this prefix and kept out of the comparison.
 constexpr std::string_view kQtMark = "[qt] ";
+
+// A line of the web engine's own log ("[pid:tid:MMDD/HHMMSS.micros:LEVEL:file.cc(line)] ..."): it
+// comes from the engine's processes, not from the player, and not at the same place every run.
+bool IsEngineLogLine(std::string_view line) {
+  if (!line.starts_with('[')) return false;
+  const std::size_t close = line.find("] ");
+  if (close == std::string_view::npos) return false;
+  const std::string_view head = line.substr(1, close - 1);
+  if (std::count(head.begin(), head.end(), ':') < 4 || head.find('/') == std::string_view::npos) return false;
+  for (std::string_view level : {":ERROR:", ":WARNING:", ":INFO:", ":VERBOSE"})
+    if (head.find(level) != std::string_view::npos) return true;
+  return false;
+}
 constexpr std::string_view kTempToken = "$TMP";
 
 using Lines = std::vector<std::string>;
@@ -162,10 +175,6 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
              // Its many-line report of the graphics it found offscreen is not the player's.
              {"QT_LOGGING_RULES", "qt.webenginecontext=false"},
              {"XDG_RUNTIME_DIR", tmp.path()},
-             // Tests run as root, where the web engine's sandbox cannot start.
-             {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
-             // Offscreen, the web engine describes its (missing) graphics on several lines.
-             {"QT_LOGGING_RULES", "qt.webenginecontext.info=false;qt.webenginecontext.debug=false"},
              {"TMPDIR", tmp.path()}};
   // Without input.txt or expected.png no driver runs: the publication ends by itself.
   bool picture = c.Has("expected.png");
@@ -206,7 +215,7 @@ std::string Play(const Case& c, const test::TempDir& tmp) {
     // A Qt message that ends in a line break leaves an empty line after it.
     if (afterQt && line.empty()) continue;
     afterQt = line.starts_with(kQtMark);
-    if (afterQt) qtMessages.push_back(std::move(line));
+    if (afterQt || IsEngineLogLine(line)) qtMessages.push_back(std::move(line));
     else actual.push_back(std::move(line));
   }
   if (!result.Succeeded()) actual.push_back("[" + result.Describe(c.timeout) + "]");
