@@ -297,6 +297,9 @@ void Mixer::SetPlaying(int id, bool playing, unsigned tag) {
     return true;
   };
   if (!set(false)) output_->Start([&] { return set(true); });
+  // A voice held while a block is being mixed plays that block to its end: once this returns,
+  // the voice's position stays where it is until it plays again.
+  if (!playing) std::lock_guard<std::mutex> settled(renderMu_);
 }
 
 bool Mixer::Playing(int id) const {
@@ -323,7 +326,8 @@ void Mixer::SetEndHandler(std::function<void(int, unsigned)> onEnd) {
 }
 
 void Mixer::Render(float* out, int frames) {
-  // The voices render outside mu_: the controlling thread never waits for a block to be mixed.
+  // The voices render outside mu_: the controlling thread waits for a block to be mixed only to
+  // hold a voice (SetPlaying).
   std::lock_guard<std::mutex> rendering(renderMu_);
   while (frames > 0) {
     const int n = std::min(frames, kBlock);
