@@ -214,7 +214,6 @@ TEST(Publication, StartFailuresShowTheBoxAndNameTheCause) {
       {"/R missing.pub", notApplication, "DEZada5: missing.pub: not found"},
       {"/R " + dir.path(), notApplication, "DEZada5: " + dir.path() + ": is a folder, not a publication file"},
       {"", notApplication, usage},
-      {"--help", notApplication, usage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -224,6 +223,87 @@ TEST(Publication, StartFailuresShowTheBoxAndNameTheCause) {
     EXPECT_NE(cause, std::string::npos) << p.output;
     EXPECT_NE(p.output.find(": " + c.box + "\n", cause), std::string::npos) << p.output;
   }
+}
+
+// --help and --version print and end without a window: no display is needed, not even the
+// offscreen one. A player with no publication appended to it says how it is used.
+TEST(Publication, HelpVersionAndAPlayerWithoutPublicationNeedNoWindow) {
+  TempDir dir;
+  const std::string bin = BinaryDir() + "/bin/";
+  const struct {
+    std::string program, args;
+    int status;
+    std::string out, err;  // the start of standard output, and a text of standard error
+  } cases[] = {
+      {"ludora", "--help", 0, "usage: ludora [/Kpage] [/B] [ARGUMENT...]\nPlays the publication appended", ""},
+      {"DEZada5", "--help", 0, "usage: DEZada5 /R FILE [/Kpage] [/B] [ARGUMENT...]\nPlays the publication in FILE", ""},
+      {"ludora", "--version", 0, "ludora (Ludora 5 player) ", ""},
+      {"DEZada5", "--version", 0, "DEZada5 (Ludora 5 player) ", ""},
+      {"ludora", "", 2, "", "ludora: no publication is appended to this program\nusage: ludora [/Kpage]"},
+      {"ludora", "/Kdeux", 2, "", "ludora: no publication is appended to this program\nusage: ludora [/Kpage]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.args);
+    std::string out;
+    const std::string run = "cd " + dir.path() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 " +
+                            bin + c.program + " " + c.args;
+    EXPECT_EQ(RunCommand(run + " 2>" + dir.file("err"), &out), c.status);
+    EXPECT_TRUE(out.starts_with(c.out)) << out;
+    const std::string err = ReadFileBytes(dir.file("err"));
+    if (c.err.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+  }
+}
+
+// A termination signal that comes while the player's start box is up (nobody answers it) closes
+// the box and ends the player at once: with the status of that start, not the 143 with which
+// the player would end 5 s later on its own.
+TEST(Publication, ATerminationSignalEndsAPlayerWhoseStartBoxIsUp) {
+  TempDir dir;
+  std::string bad = ReadFileBytes(Pack(dir, kHeader + "NEWPAGE=Un\n", {}));
+  bad.replace(bad.size() - 40, 4, "junk");
+  WriteFileBytes(dir.file("bad.pub"), bad);
+  const struct {
+    std::string args, box;  // the box's line on standard error tells that it is up
+  } cases[] = {
+      {"", "Ludora 5 Player: Ce n'est pas une application"},
+      {"/R bad.pub", "Erreur de lecture sur le disque"},
+  };
+  for (const char* signal : {"TERM", "HUP"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(signal) + " " + c.args);
+      // No answers: the box waits for a person. The player gets 20 s in all.
+      const std::string script = "cd " + dir.path() + " && unset LUDORA_DIALOG_ANSWERS; export QT_QPA_PLATFORM=offscreen; "
+                                 "timeout -s KILL 20 " + BinaryDir() + "/bin/DEZada5 " + c.args + " 2>err & p=$!; "
+                                 "for i in $(seq 400); do grep -q " + Quoted(c.box) + " err && break; sleep 0.05; done; "
+                                 "kill -" + signal + " $p; wait $p; echo status=$?";
+      std::string out;
+      RunCommand("bash -c " + Quoted(script) + " 2>&1", &out);
+      const std::string err = ReadFileBytes(dir.file("err"));
+      EXPECT_NE(err.find(c.box), std::string::npos) << err;
+      EXPECT_NE(out.find("status=1\n"), std::string::npos) << out << err;
+      EXPECT_EQ(err.find("still running"), std::string::npos) << err;
+    }
+  }
+}
+
+// An OBJECTTYPE= of no kind makes nothing and its keys change the object before it, as the
+// original does; standard error names both objects.
+TEST(Publication, AnObjectOfNoKindIsNamedOnStandardError) {
+  TempDir dir;
+  Played p = PlayFile(dir, PackText(dir, "TITLE=T\r\nBUILD=1\r\nNEWPAGE=Un\r\n"
+                                         "PGENTERACTION=Exit \"\" \"\"\r\n"
+                                         "OBJECTTYPE=5\r\nNAME=Cadre\r\nOBJECTTYPE=42\r\nNAME=Etoile\r\nX=7\r\n"
+                                         "OBJECTTYPE=5\r\nNAME=Autre\r\n"));
+  EXPECT_EQ(p.status, 0) << p.output;
+  EXPECT_NE(p.output.find("RUNTIME.PUB: line 7: page \"Un\", object \"Etoile\": OBJECTTYPE=42 is not an object kind (2 to 24): "
+                          "nothing is made, and the keys after it change the object before it, \"Cadre\" (which NAME= "
+                          "renames \"Etoile\")\n"),
+            std::string::npos)
+      << p.output;
 }
 
 TEST(Publication, RelativePathGivesFullFolders) {

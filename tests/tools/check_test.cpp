@@ -130,3 +130,79 @@ TEST(Check, KnowsThePackedPluginsAndTheFunctionFiles) {
     EXPECT_EQ(out.find("line 3"), std::string::npos) << out;
   }
 }
+
+// What the player would do without a word: an object of no kind (whose keys change the object
+// before it), a file that is neither packed nor beside the publication (an empty object), and an
+// option word the command does not know (ignored). Each is named with its page and object.
+TEST(Check, ReportsObjectsOfNoKindMissingFilesAndUnknownOptions) {
+  TempDir dir;
+  const std::string source =
+      "TITLE=Oublis\n"                                   // 1
+      "BUILD=1\n"                                        // 2
+      "NEWPAGE=Un\n"                                     // 3
+      "PAGESTYLE=2\n"                                    // 4
+      "PAGEWALLPAPER=fond.jpg\n"                         // 5
+      "OBJECTTYPE=3\n"                                   // 6
+      "NAME=Bouton\n"                                    // 7
+      "UPIMAGE=haut.bmp\n"                               // 8
+      "OBJACTION=Run \"calc\" \"\" \"Wiat\"\n"           // 9
+      "OBJECTTYPE=99\n"                                  // 10
+      "NAME=Etoile\n"                                    // 11
+      "OBJECTTYPE=4\n"                                   // 12
+      "NAME=Photo\n"                                     // 13
+      "FILENAME=photo.png\n"                             // 14
+      "OBJECTTYPE=4\n"                                   // 15
+      "NAME=Present\n"                                   // 16
+      "FILENAME=pics\\la.png\n"                          // 17
+      "OBJECTTYPE=18\n"                                  // 18
+      "NAME=Son\n"                                       // 19
+      "FILENAME=[Dossier]\\son.wav\n"                    // 20: known only when it runs
+      "OBJECTTYPE=2\n"                                   // 21
+      "NAME=Article\n"                                   // 22
+      "FILENAME=texte.rtf\n";                            // 23
+  WriteFileBytes(dir.file("src/RUNTIME.SRC"), source);
+  WriteFileBytes(dir.file("src/pics/la.png"), "png");
+  WriteFileBytes(dir.file("src/texte.rtf"), "{\\rtf1 }");
+  std::filesystem::create_directories(dir.file("out"));
+  int rc;
+  ToolRun("pack " + dir.file("src") + " " + dir.file("out/p.pub"), &rc);
+  ASSERT_EQ(rc, 0);
+  // The packed one finds a file beside it too.
+  WriteFileBytes(dir.file("out/photo.png"), "png");
+  const std::string unknown =
+      "page \"Un\", object \"Etoile\": OBJECTTYPE=99 is not an object kind (2 to 24): nothing is made, and the keys "
+      "after it change the object before it, \"Bouton\" (which NAME= renames \"Etoile\")";
+  const std::string unknownOption =
+      ", ClickAction, line 1: Run: unknown option \"Wiat\" (its options: RunOnce, Wait, Minimized, Hidden, Maximized, "
+      "LoadComplete, HideMenu, HideSizeBox)";
+  const struct {
+    std::string file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {dir.file("src"),
+       {"RUNTIME.SRC:10: " + unknown,
+        "RUNTIME.SRC:5: page \"Un\", WallpaperFile: the file \"fond.jpg\" is neither in the publication nor beside it",
+        // NAME=Etoile renamed the button, as the player renames it
+        "RUNTIME.SRC:8: page \"Un\", object \"Etoile\", UpImage: the file \"haut.bmp\" is neither in the publication "
+        "nor beside it",
+        "RUNTIME.SRC:9: page \"Un\", object \"Etoile\"" + unknownOption,
+        "RUNTIME.SRC:14: page \"Un\", object \"Photo\", ImageFile: the file \"photo.png\" is neither in the publication "
+        "nor beside it",
+        dir.file("src") + ": 1 page(s), 1 script(s) checked, 5 problem(s) found"}},
+      {dir.file("out/p.pub"),
+       {"RUNTIME.PUB:10: " + unknown,
+        "RUNTIME.PUB:5: page \"Un\", WallpaperFile: the file \"fond.jpg\" is neither in the publication nor beside it",
+        "RUNTIME.PUB:8: page \"Un\", object \"Etoile\", UpImage: the file \"haut.bmp\" is neither in the publication "
+        "nor beside it",
+        "RUNTIME.PUB:9: page \"Un\", object \"Etoile\"" + unknownOption,
+        dir.file("out/p.pub") + ": 1 page(s), 1 script(s) checked, 4 problem(s) found"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string out = ToolRun("check " + c.file, &rc);
+    EXPECT_EQ(rc, 1);
+    std::string expected;
+    for (const auto& line : c.lines) expected += line + "\n";
+    EXPECT_EQ(out, expected);
+  }
+}

@@ -57,6 +57,9 @@ int Check(const Args& args);
 // One page as a PNG file, rendered by the player beside ludora-tool (offscreen unless
 // --display); status 0 once the file was written.
 int Render(const Args& args);
+// The publication format's reference pages (Markdown), written into a folder from the player's
+// own tables: keys, object kinds, commands, built-in variables, error texts.
+int Reference(const Args& args);
 inline constexpr const char* kCartoonUsage = "cartoon PICTURE FRAMES OUT   (a picture of FRAMES frames side by side -> a cartoon file)";
 // A cartoon file made of a picture (any format the player reads; a PNG is checked to be wide
 // enough for its frames).
