@@ -206,8 +206,8 @@ int Pack(const Args& args) {
     if (written.OpenContainer(FromNativePath(pos[1])) != kContainerOk) return Fail("cannot read back " + pos[1]);
     PrintEntries(written);
     std::int64_t unpacked = 0;
-    for (const auto& e : written.entries()) unpacked += e.unpackedSize;
-    std::printf("wrote %s: %zu entries (%lld bytes unpacked), %zu bytes", pos[1].c_str(), written.entries().size(),
+    for (const auto& e : written.entries()) unpacked += e.size();
+    std::printf("wrote %s: %zu entries (%lld bytes of contents), %zu bytes", pos[1].c_str(), written.entries().size(),
                 static_cast<long long>(unpacked), prefix.size() + body.size());
     if (!prefix.empty()) std::printf(" (the player %zu, the publication %zu)", prefix.size(), body.size());
     std::printf("\n");
