@@ -266,25 +266,33 @@ TEST(Publication, ATerminationSignalEndsAPlayerWhoseStartBoxIsUp) {
   std::string bad = ReadFileBytes(Pack(dir, kHeader + "NEWPAGE=Un\n", {}));
   bad.replace(bad.size() - 40, 4, "junk");
   WriteFileBytes(dir.file("bad.pub"), bad);
+  std::string pw = ReadFileBytes(Pack(dir, kHeader + "STARTPASSWORD=secret\nNEWPAGE=Un\n", {}));
+  WriteFileBytes(dir.file("pw.pub"), pw);
   const struct {
-    std::string args, box;  // the box's line on standard error tells that it is up
+    std::string args;
+    std::string ready;  // a shell test: the box is up, or the start is under way
+    int status;         // the status of that start
   } cases[] = {
-      {"", "Ludora 5 Player: Ce n'est pas une application"},
-      {"/R bad.pub", "Erreur de lecture sur le disque"},
+      {"", "grep -q " + Quoted("Ludora 5 Player: Ce n'est pas une application") + " err", 1},
+      {"/R bad.pub", "grep -q " + Quoted("Erreur de lecture sur le disque") + " err", 1},
+      // The password box says nothing on standard error: once the trace is open, the start is
+      // under way, and a signal before the box or while it is up ends the start all the same.
+      {"/R pw.pub", "test -e trace", 2},
   };
   for (const char* signal : {"TERM", "HUP"}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(signal) + " " + c.args);
       // No answers: the box waits for a person. The player gets 20 s in all.
-      const std::string script = "cd " + dir.path() + " && unset LUDORA_DIALOG_ANSWERS; export QT_QPA_PLATFORM=offscreen; "
+      const std::string script = "cd " + dir.path() + " && rm -f trace err; unset LUDORA_DIALOG_ANSWERS; "
+                                 "export QT_QPA_PLATFORM=offscreen LUDORA_TRACE=trace; "
                                  "timeout -s KILL 20 " + BinaryDir() + "/bin/DEZada5 " + c.args + " 2>err & p=$!; "
-                                 "for i in $(seq 400); do grep -q " + Quoted(c.box) + " err && break; sleep 0.05; done; "
-                                 "kill -" + signal + " $p; wait $p; echo status=$?";
+                                 "for i in $(seq 400); do " + c.ready + " && break; sleep 0.05; done; " + c.ready +
+                                 " && echo ready; kill -" + signal + " $p; wait $p; echo status=$?";
       std::string out;
       RunCommand("bash -c " + Quoted(script) + " 2>&1", &out);
       const std::string err = ReadFileBytes(dir.file("err"));
-      EXPECT_NE(err.find(c.box), std::string::npos) << err;
-      EXPECT_NE(out.find("status=1\n"), std::string::npos) << out << err;
+      EXPECT_NE(out.find("ready\n"), std::string::npos) << out << err;
+      EXPECT_NE(out.find("status=" + std::to_string(c.status) + "\n"), std::string::npos) << out << err;
       EXPECT_EQ(err.find("still running"), std::string::npos) << err;
     }
   }

@@ -9,6 +9,27 @@
 using namespace ludora::test;
 
 
+namespace {
+
+// A publication (a folder or a packed file) and the whole output check gives for it.
+struct CheckCase {
+  std::string file;
+  std::vector<std::string> lines;
+};
+
+// check finds problems (status 1) and says exactly these lines.
+void ExpectProblems(const std::string& file, const std::vector<std::string>& lines) {
+  SCOPED_TRACE(file);
+  int rc;
+  std::string out = ToolRun("check " + file, &rc);
+  EXPECT_EQ(rc, 1);
+  std::string expected;
+  for (const auto& line : lines) expected += line + "\n";
+  EXPECT_EQ(out, expected);
+}
+
+}  // namespace
+
 TEST(Check, ReportsTheMistakesOfEveryScript) {
   TempDir dir;
   WriteFileBytes(dir.file("bad/RUNTIME.PUB"),
@@ -78,10 +99,7 @@ TEST(Check, ReportsUnknownKeysAndTheLinesOfTheSourceForm) {
   ToolRun("pack " + dir.file("src") + " " + dir.file("p.pub"), &rc);
   ASSERT_EQ(rc, 0);
   // The source folder gives the lines of RUNTIME.SRC, the packed publication those of its text.
-  const struct {
-    std::string file;
-    std::vector<std::string> lines;
-  } cases[] = {
+  const CheckCase cases[] = {
       {dir.file("src"),
        {"RUNTIME.SRC:3: unknown key WINDOWSTLYE= (WINDOWSTYLE=?)", "RUNTIME.SRC:10: unknown key TXET= (TEXT=?)",
         "RUNTIME.SRC:17: unknown key GROUPBEGN (GROUPBEGIN?)",
@@ -95,14 +113,7 @@ TEST(Check, ReportsUnknownKeysAndTheLinesOfTheSourceForm) {
         "RUNTIME.PUB:12: page \"Un\", object \"C\", ClickAction, line 2: unknown command FROB",
         dir.file("p.pub") + ": 1 page(s), 3 script(s) checked, 5 problem(s) found"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    std::string out = ToolRun("check " + c.file, &rc);
-    EXPECT_EQ(rc, 1);
-    std::string expected;
-    for (const auto& line : c.lines) expected += line + "\n";
-    EXPECT_EQ(out, expected);
-  }
+  for (const auto& c : cases) ExpectProblems(c.file, c.lines);
 }
 
 TEST(Check, KnowsThePackedPluginsAndTheFunctionFiles) {
@@ -175,10 +186,7 @@ TEST(Check, ReportsObjectsOfNoKindMissingFilesAndUnknownOptions) {
   const std::string unknownOption =
       ", ClickAction, line 1: Run: unknown option \"Wiat\" (its options: RunOnce, Wait, Minimized, Hidden, Maximized, "
       "LoadComplete, HideMenu, HideSizeBox)";
-  const struct {
-    std::string file;
-    std::vector<std::string> lines;
-  } cases[] = {
+  const CheckCase cases[] = {
       {dir.file("src"),
        {"RUNTIME.SRC:10: " + unknown,
         "RUNTIME.SRC:5: page \"Un\", WallpaperFile: the file \"fond.jpg\" is neither in the publication nor beside it",
@@ -197,12 +205,5 @@ TEST(Check, ReportsObjectsOfNoKindMissingFilesAndUnknownOptions) {
         "RUNTIME.PUB:9: page \"Un\", object \"Etoile\"" + unknownOption,
         dir.file("out/p.pub") + ": 1 page(s), 1 script(s) checked, 4 problem(s) found"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    std::string out = ToolRun("check " + c.file, &rc);
-    EXPECT_EQ(rc, 1);
-    std::string expected;
-    for (const auto& line : c.lines) expected += line + "\n";
-    EXPECT_EQ(out, expected);
-  }
+  for (const auto& c : cases) ExpectProblems(c.file, c.lines);
 }

@@ -186,21 +186,26 @@ int Pack(const Args& args) {
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return Fail("cannot write beside " + pos[1] + ": " + std::strerror(errno));
     ::close(fd);
+    struct RemovedUnlessRenamed {
+      const std::string& path;
+      bool renamed = false;
+      ~RemovedUnlessRenamed() {
+        std::error_code ec;
+        if (!renamed) fs::remove(path, ec);
+      }
+    } partial{tmp};
     {
       std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
       out << prefix << body;
       out.close();
-      if (!out) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        return Fail("cannot write " + tmp);
-      }
+      if (!out) return Fail("cannot write " + tmp);
     }
     // The permissions a new file gets (mkstemp makes it 0600), executable with a player.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     fs::permissions(tmp, fs::perms((player.empty() ? 0666 : 0777) & ~mask), fs::perm_options::replace);
     fs::rename(tmp, outPath);
+    partial.renamed = true;
     // What was written, as list gives it.
     Container written;
     if (written.OpenContainer(FromNativePath(pos[1])) != kContainerOk) return Fail("cannot read back " + pos[1]);
