@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include "app/display_scale.h"
 #include "app/driver.h"
@@ -39,6 +41,13 @@ void RaiseStackLimit() {
   ::setrlimit(RLIMIT_STACK, &r);
 }
 
+// The program's own file, before the application exists to say it.
+std::string OwnExecutable(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return FromNativePath(ec ? std::string(argv0) : self.string());
+}
+
 // Screen-saver preview: the preview picture fills the window whose handle the system gave.
 int RunPreview(QApplication& app, const CommandLine& cl) {
   Container container;
@@ -56,7 +65,6 @@ int RunPreview(QApplication& app, const CommandLine& cl) {
     view.resize(parent->size());
   }
   view.show();
-  TerminationSignals termination([](int) { QCoreApplication::quit(); });
   int rc = app.exec();
   container.CloseContainer(true);
   return rc;
@@ -66,6 +74,22 @@ int RunPreview(QApplication& app, const CommandLine& cl) {
 
 int main(int argc, char** argv) {
   RaiseStackLimit();
+  {
+    // --help and --version, and a player with nothing appended to it (not a damaged
+    // publication), answer on the terminal without a window.
+    std::vector<std::string> given;
+    for (int i = 1; i < argc; ++i) given.push_back(Utf8ToAnsi(argv[i]));
+    const std::string self = OwnExecutable(argv[0]);
+    if (auto text = InfoSwitchText(self, given)) {
+      std::fputs(AnsiToUtf8(*text).c_str(), stdout);
+      return 0;
+    }
+    if (!IsGenericPlayerName(self) && !CarriesPublication(self)) {
+      std::fprintf(stderr, "%s: no publication is appended to this program\n%s", AnsiToUtf8(ExtractFileName(self)).c_str(),
+                   AnsiToUtf8(PlayerUsage(self)).c_str());
+      return 2;
+    }
+  }
   ChooseXWaylandWhenBoth(argc, argv);
   ScreenFit fit;
   std::string scaleError;
@@ -95,6 +119,13 @@ int main(int argc, char** argv) {
   if (QIcon own = QIcon::fromTheme(QStringLiteral("ludora")); !own.isNull()) app.setWindowIcon(own);
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.push_back(Utf8ToAnsi(argv[i]));
+  // The termination signals end the player from the start on: a box of the start is closed, a
+  // preview ends, a running publication closes as the end of the session closes it. They stay
+  // handled until the window and what it holds (media, extracted files) are gone: a second signal
+  // during that teardown (a process group's, after the first) finds nothing left to close instead
+  // of killing the process half-way.
+  std::function<void()> onTermination = [] { EndStartBox(); };
+  TerminationSignals termination([&onTermination](int) { onTermination(); });
   std::string exe = FromNativePath(QCoreApplication::applicationFilePath().toStdString());
   CommandLine cl = ParseCommandLine(exe, params);
 
@@ -102,7 +133,7 @@ int main(int argc, char** argv) {
     // The box of the original says nothing about the cause: standard error does.
     const std::string self = AnsiToUtf8(ExtractFileName(exe));
     if (cl.publicationFile.empty()) {
-      std::fprintf(stderr, "usage: %s /R FILE [/Kpage] [/B]   (plays the publication in FILE)\n", self.c_str());
+      std::fputs(AnsiToUtf8(PlayerUsage(exe)).c_str(), stderr);
       ShowStartFailure(std::string(kGenericPlayerTitle), std::string(kNotAnApplicationText));
       return 1;
     }
@@ -121,22 +152,18 @@ int main(int argc, char** argv) {
   }
   // The system's own screen-saver password dialog does not exist here.
   if (cl.screenSaverMode == kScreenSaverPassword && cl.screenSaverWindow != 0) return 0;
-  if (cl.screenSaverMode == kScreenSaverPreview && cl.screenSaverWindow != 0) return RunPreview(app, cl);
+  if (cl.screenSaverMode == kScreenSaverPreview && cl.screenSaverWindow != 0) {
+    onTermination = [] { QCoreApplication::quit(); };
+    return RunPreview(app, cl);
+  }
 
-  // The signals stay handled until the window and what it holds (media, extracted files) are
-  // gone: a second signal during that teardown (a process group's, after the first) finds the
-  // publication already closed instead of killing the process half-way.
-  TWorkForm* closing = nullptr;
-  TerminationSignals termination([&closing](int) {
-    if (closing) closing->CloseBySystem();
-  });
   TWorkForm form(cl);
-  closing = &form;
+  onTermination = [&form] { form.CloseBySystem(); };
   // Gone before the form: a signal during the form's own teardown finds nothing left to close.
   struct ForgetForm {
-    TWorkForm*& form;
-    ~ForgetForm() { form = nullptr; }
-  } forget{closing};
+    std::function<void()>& onTermination;
+    ~ForgetForm() { onTermination = [] {}; }
+  } forget{onTermination};
   form.SetFullScreenFit(fit.fullScreen);
   int rc = form.Create();
   if (rc == -1) return 0;  // a running copy took the command line

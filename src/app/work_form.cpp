@@ -323,7 +323,7 @@ int TWorkForm::Create(bool replacing) {
 
   if (!s.startPassword.empty()) {
     splash.reset();
-    if (AskPassword(s.startPassword, dialogStyle(), this) != kPasswordOk) return 2;
+    if (systemCloseWaiting_ || AskPassword(s.startPassword, dialogStyle(), this) != kPasswordOk) return 2;
   }
   if (container_.header().pubMode == 2 && QSystemTrayIcon::isSystemTrayAvailable()) CreateTrayIcon();
   splash.reset();
@@ -403,7 +403,7 @@ int TWorkForm::ReadPublication(QSplashScreen* splash, std::string& failure) {
     failure = hasText ? std::string(kPublicationTextName) + ": " + result.error : result.error;
     return kContainerReadError;
   }
-  for (const std::string& w : result.warnings) std::fprintf(stderr, "RUNTIME.PUB: %s\n", AnsiToUtf8(w).c_str());
+  for (const std::string& w : result.Messages()) std::fprintf(stderr, "RUNTIME.PUB: %s\n", AnsiToUtf8(w).c_str());
   BuildPages();
   setWindowTitle(ToQString(pub_.settings.title));
   QApplication::setApplicationDisplayName(ToQString(pub_.settings.title));
@@ -767,7 +767,9 @@ void TWorkForm::closeEvent(QCloseEvent* e) {
 void TWorkForm::CloseBySystem() {
   systemClose_ = true;
   if (creating_) {
+    // Still starting: its box is closed, the rest waits for the start to end.
     systemCloseWaiting_ = true;
+    EndStartBox();
     return;
   }
   if (closeAccepted_) QCoreApplication::quit();

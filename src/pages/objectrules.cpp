@@ -213,9 +213,9 @@ constexpr ObjectKeyRule kRules[] = {
     {k::kAutoSize, KindMask({t::kAnimator}), "AutoSizing", kBool},
     {k::kImageStyle, KindMask({t::kPushButton}), "ImageStyle", kIntRange, 0, 2},
     {k::kImageStyle, KindMask({t::kFlash}), "ScaleMode", kInt},
-    {k::kUpImage, KindMask({t::kPushButton}), "UpImage", kString},
-    {k::kDownImage, KindMask({t::kPushButton}), "DownImage", kString},
-    {k::kOverImage, KindMask({t::kPushButton}), "OverImage", kString},
+    {k::kUpImage, KindMask({t::kPushButton}), "UpImage", kFile},
+    {k::kDownImage, KindMask({t::kPushButton}), "DownImage", kFile},
+    {k::kOverImage, KindMask({t::kPushButton}), "OverImage", kFile},
     {k::kUpTransColor, KindMask({t::kPushButton}), "UpTransparentColor", kInt},
     {k::kDownTransColor, KindMask({t::kPushButton}), "DownTransparentColor", kInt},
     {k::kOverTransColor, KindMask({t::kPushButton}), "OverTransparentColor", kInt},
@@ -248,9 +248,9 @@ constexpr ObjectKeyRule kRules[] = {
     {k::kInterval, KindMask({t::kTimer}), "Interval", kInt},
     {k::kRunOnce, KindMask({t::kTimer}), "RunOnce", kBool},
     {k::kAutoStop, KindMask({t::kTimer}), "AutoStop", kBool},
-    {k::kFileName, KindMask({t::kPicture, t::kAnimator, t::kPolygon}), "ImageFile", kString},
-    {k::kFileName, KindMask({t::kLinkedArticle, t::kArticle}), "TextFile", kString},
-    {k::kFileName, KindMask({t::kMediaPlayer, t::kFlash}), "FileName", kString},
+    {k::kFileName, KindMask({t::kPicture, t::kAnimator, t::kPolygon}), "ImageFile", kFile},
+    {k::kFileName, KindMask({t::kLinkedArticle, t::kArticle}), "TextFile", kFile},
+    {k::kFileName, KindMask({t::kMediaPlayer, t::kFlash}), "FileName", kFile},
     {k::kFileName, KindMask({t::kWebBrowser}), "DefaultURL", kString},
     {k::kPictStyle, KindMask({t::kPicture}), "PaintMode", kIntRange, 0, 6},
     {k::kPictStyle, KindMask({t::kMediaPlayer}), "PaintMode", kInt},
@@ -265,8 +265,8 @@ constexpr ObjectKeyRule kRules[] = {
     {k::kMax, KindMask({t::kTrackBar}), "Maximum", kInt},
     {k::kThumbSize, KindMask({t::kTrackBar}), "ThumbHeight", kInt},
     {k::kTrackSize, KindMask({t::kTrackBar}), "TrackWidth", kInt},
-    {k::kThumbImage, KindMask({t::kTrackBar}), "ThumbImageFile", kString},
-    {k::kTrackImage, KindMask({t::kTrackBar}), "TrackImageFile", kString},
+    {k::kThumbImage, KindMask({t::kTrackBar}), "ThumbImageFile", kFile},
+    {k::kTrackImage, KindMask({t::kTrackBar}), "TrackImageFile", kFile},
     {k::kThumbTransColor, KindMask({t::kTrackBar}), "ThumbTransColor", kInt},
     {k::kTrackTransColor, KindMask({t::kTrackBar}), "TrackTransColor", kInt},
     {k::kChangingAction, KindMask({t::kTrackBar}), "ChangingAction", kScript},
@@ -351,7 +351,8 @@ bool ApplyObjectKeyRule(ObjectDesc& obj, const ObjectKeyRule& r, const KeyLine& 
   const std::int32_t v = line.intValue;
   const bool b = line.boolValue;
   switch (r.rule) {
-    case kString: obj.Set(r.property, PropValue::Text(std::string(line.text))); break;
+    case kString:
+    case kFile: obj.Set(r.property, PropValue::Text(std::string(line.text))); break;
     case kScript: obj.Set(r.property, PropValue::Text(ScriptText(line.text))); break;
     case kVarName: obj.Set(r.property, PropValue::Text(NormalizeVariableName(line.text))); break;
     case kInt: obj.Set(r.property, PropValue::Int(v)); break;

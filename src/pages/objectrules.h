@@ -60,6 +60,7 @@ inline constexpr int kUseBkndColor = 853, kUseInternalLoop = 854;
 // How a key's value becomes a property value.
 enum class PropRule : std::uint8_t {
   kString,      // the text as it stands
+  kFile,        // the text as it stands: the name of a file of the publication (packed or beside it)
   kScript,      // 0xB6 -> CR LF
   kVarName,     // bracket form of a variable name
   kInt,         // integer (colours included)

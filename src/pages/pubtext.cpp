@@ -60,8 +60,8 @@ class Reader {
     for (std::size_t i = 0; i < pub_.pages.size(); ++i) names_.emplace(pub_.pages[i].name, static_cast<int>(i));
   }
 
-  void Apply(const KeyLine& line);
-  void Finish(std::vector<std::string>& warnings);
+  void Apply(const KeyLine& line, int number);
+  void Finish(ReadResult& result);
 
  private:
   void NewPage(std::string_view name);
@@ -101,9 +101,14 @@ class Reader {
   std::unordered_map<std::string, int, AnsiCaseHasher, AnsiCaseEqual> nextNumber_;
   // A line's end points until Y2= applies them.
   std::int32_t lineX1_ = 0, lineY1_ = 0, lineX2_ = 0;
+  // The line being applied, the OBJECTTYPE= lines of no kind, and the one whose keys are read now.
+  int lineNumber_ = 0;
+  std::vector<UnknownObjectType> unknown_;
+  bool readingUnknown_ = false;
 };
 
-void Reader::Apply(const KeyLine& line) {
+void Reader::Apply(const KeyLine& line, int number) {
+  lineNumber_ = number;
   if (menu_) {
     if (line.number != 0 && !menu_->Apply(line)) EndMenu();
     return;
@@ -131,9 +136,11 @@ void Reader::Apply(const KeyLine& line) {
       }
       return;
     case pk::kNewPage:
+      readingUnknown_ = false;
       NewPage(line.text);
       return;
     case pk::kMasterPage:
+      readingUnknown_ = false;
       CloseAllBlocks();
       curPage_ = 0;
       return;
@@ -181,7 +188,22 @@ void Reader::NewPage(std::string_view name) {
 
 void Reader::NewObject(int type) {
   const ObjectTypeInfo* info = FindObjectType(type);
-  if (!info) return;  // creates nothing; the previous object stays current
+  readingUnknown_ = !info;
+  if (!info) {
+    // Creates nothing; the previous object stays current and takes the keys that follow.
+    UnknownObjectType u;
+    u.line = lineNumber_;
+    u.type = type;
+    u.page = curPage_;
+    if (curPage_ >= 0) u.pageName = pub_.pages[static_cast<std::size_t>(curPage_)].name;
+    u.hasPrevious = curObj_ != nullptr;
+    if (curObj_) {
+      u.previous = curObj_->name();
+      u.previousType = curObj_->typeInfo;
+    }
+    unknown_.push_back(std::move(u));
+    return;
+  }
   if (cutBlocks_ > 0) {
     // Read (its keys must go somewhere) but left out of the page.
     MakeCurrent(&cutObj_);  // with no properties yet
@@ -226,16 +248,19 @@ void Reader::MakeCurrent(ObjectDesc* obj) {
 }
 
 void Reader::ApplyObjectKey(const KeyLine& line) {
+  if (readingUnknown_ && line.number == objkey::kName) unknown_.back().name = std::string(line.text);
   switch (line.number) {
     case objkey::kObjectType:
       NewObject(line.intValue);
       return;
     case objkey::kGroupBegin:
     case objkey::kContainerBegin:
+      readingUnknown_ = false;
       OpenBlock();
       return;
     case objkey::kGroupEnd:
     case objkey::kContainerEnd:
+      readingUnknown_ = false;
       // Either marker closes the innermost block; one without a block is ignored. The group or
       // container computes its layout from its members when the widgets are built.
       CloseBlock();
@@ -293,7 +318,9 @@ std::string Count(std::size_t n, std::string_view noun) {
   return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
 }
 
-void Reader::Finish(std::vector<std::string>& warnings) {
+void Reader::Finish(ReadResult& result) {
+  std::vector<std::string>& warnings = result.warnings;
+  result.unknownTypes = std::move(unknown_);
   MakeCurrent(nullptr);
   if (menu_) EndMenu();  // a menu block left open at the end of the text
   ApplyScreenSaverMode(pub_.settings, opt_.screenSaverMode);
@@ -313,6 +340,27 @@ void Reader::Finish(std::vector<std::string>& warnings) {
 }  // namespace
 
 std::span<const KeyDef> PageKeyDefs() { return kPageKeys; }
+
+std::string UnknownObjectType::Describe() const {
+  std::string text = page < 0 ? std::string("before the first page")
+                     : page == 0 ? std::string("master page")
+                                 : "page \"" + pageName + "\"";
+  if (!name.empty()) text += ", object \"" + name + "\"";
+  text += ": OBJECTTYPE=" + std::to_string(type) + " is not an object kind (" + std::to_string(objtype::kFirst) + " to " +
+          std::to_string(objtype::kLast) + "): nothing is made";
+  if (!hasPrevious) return text + ", and the keys after it are skipped";
+  text += ", and the keys after it change the object before it, ";
+  if (!previous.empty()) text += "\"" + previous + "\"";
+  else text += "a " + std::string(previousType ? previousType->kind : std::string_view("object")) + " without a name";
+  if (!name.empty()) text += " (which NAME= renames \"" + name + "\")";
+  return text;
+}
+
+std::vector<std::string> ReadResult::Messages() const {
+  std::vector<std::string> all = warnings;
+  for (const UnknownObjectType& u : unknownTypes) all.push_back("line " + std::to_string(u.line) + ": " + u.Describe());
+  return all;
+}
 
 void BuildPublicationKeyTable(KeyTable& table) {
   table.Build({PublicationKeyDefs(), PageKeyDefs(), ObjectKeyDefs()});
@@ -348,8 +396,8 @@ ReadResult ReadPublicationText(ByteSource& source, Publication& pub, const ReadO
     lines.SetKeepEmpty(pagekey::kNewPage);
     Reader reader(pub, options);
     KeyLine line;
-    while (lines.ReadKeyLine(line)) reader.Apply(line);
-    reader.Finish(result.warnings);
+    for (int number = 1; lines.ReadKeyLine(line); ++number) reader.Apply(line, number);
+    reader.Finish(result);
   } catch (const std::bad_alloc&) {
     result.error = "out of memory";
     return result;

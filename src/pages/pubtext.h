@@ -46,12 +46,33 @@ struct ReadOptions {
   ReadProgress* progress = nullptr;
 };
 
+// An OBJECTTYPE= line whose number is no object kind: nothing is made, and the keys after it
+// change the object before it (its NAME= renames that object).
+struct UnknownObjectType {
+  int line = 0;  // of the publication text
+  int type = 0;
+  int page = -1;          // the page index it stands on (0 the master page), -1 before the first
+  std::string pageName;
+  std::string name;       // the NAME= that follows it, when one does
+  bool hasPrevious = false;
+  std::string previous;   // the name of the object its keys change (when hasPrevious)
+  const ObjectTypeInfo* previousType = nullptr;
+
+  // Where it stands and what becomes of it, in one sentence (cp1252): page "Un", object
+  // "Etoile": OBJECTTYPE=99 is not an object kind...
+  std::string Describe() const;
+};
+
 struct ReadResult {
   bool loaded = false;
   std::string error;  // why the publication counts as not loaded
   // What the reader left out of a publication it read (cp1252 text, one sentence each). The
   // player and the tools write them to standard error.
   std::vector<std::string> warnings;
+  std::vector<UnknownObjectType> unknownTypes;
+
+  // The warnings, then "line N: " and the description of each unknown object type.
+  std::vector<std::string> Messages() const;
 };
 
 // Reads and applies every line of the text into pub (which starts as a fresh Publication:

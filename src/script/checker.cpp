@@ -7,6 +7,7 @@
 #include "script/commands.h"
 #include "script/engine.h"
 #include "script/mathparser.h"
+#include "script/options.h"
 
 namespace ludora {
 
@@ -96,6 +97,14 @@ std::vector<ScriptIssue> CheckScript(std::string_view script, const ScriptCheckC
       else if (count != n + 1)
         add(ln, rec->name + " \"" + lit + "\" takes " + std::to_string(n + 1) + " parameter(s), not " + std::to_string(count));
       continue;
+    }
+    if (const CommandOptions* o = rec->builtin() ? FindCommandOptions(rec->cmd()) : nullptr;
+        o && count >= o->param && Literal(l.param(o->param - 1), lit)) {
+      for (const std::string& word : UnknownOptionWords(*o, lit)) {
+        std::string known;
+        for (std::string_view w : OptionWords(*o)) known += (known.empty() ? "" : ", ") + std::string(w);
+        add(ln, rec->name + ": unknown option \"" + word + "\" (its options: " + known + ")");
+      }
     }
     if (rec->Has(cmdflag::OpensIf)) blocks.push_back({'I', ln, false});
     else if (rec->Has(cmdflag::OpensWhile)) blocks.push_back({'W', ln, false});

@@ -60,4 +60,36 @@ CommandLine ParseCommandLine(const std::string& executable, const std::vector<st
   return cl;
 }
 
+std::string_view ProgramVersion() { return LUDORA_VERSION; }
+
+std::string PlayerUsage(std::string_view executable) {
+  const std::string name = ExtractFileName(executable);
+  std::string text;
+  if (IsGenericPlayerName(executable)) {
+    text = "usage: " + name + " /R FILE [/Kpage] [/B] [ARGUMENT...]\n"
+           "Plays the publication in FILE (made by ludora-tool pack).\n";
+  } else {
+    text = "usage: " + name + " [/Kpage] [/B] [ARGUMENT...]\n"
+           "Plays the publication appended to this program (ludora-tool pack FOLDER OUT --player " + name +
+           " makes such a program).\n";
+  }
+  text +=
+      "  /Kpage     starts on that page (a number, else a name)\n"
+      "  /B         prints without the print dialog\n"
+      "  ARGUMENT   further parameters, which the publication's scripts see\n"
+      "  --help     prints this text\n"
+      "  --version  prints the version\n"
+      "A program whose name ends in .scr is a screen saver: /S runs it, /C configures it, /P HANDLE\n"
+      "shows its preview in that window.\n";
+  return text;
+}
+
+std::optional<std::string> InfoSwitchText(std::string_view executable, const std::vector<std::string>& params) {
+  if (params.size() != 1) return std::nullopt;
+  if (params[0] == "--help") return PlayerUsage(executable);
+  if (params[0] == "--version")
+    return ExtractFileName(executable) + " (Ludora 5 player) " + std::string(ProgramVersion()) + "\n";
+  return std::nullopt;
+}
+
 }  // namespace ludora

@@ -42,4 +42,13 @@ struct CommandLine {
 bool IsGenericPlayerName(std::string_view executable);
 CommandLine ParseCommandLine(const std::string& executable, const std::vector<std::string>& params);
 
+// The version of the player and of ludora-tool.
+std::string_view ProgramVersion();
+// How the player of that file name (the generic player when IsGenericPlayerName) is started.
+std::string PlayerUsage(std::string_view executable);
+// "--help" or "--version" as the only parameter: the text to print on standard output before
+// the program ends, without a window; nothing for any other command line (a publication's own
+// parameters, "/R file"...).
+std::optional<std::string> InfoSwitchText(std::string_view executable, const std::vector<std::string>& params);
+
 }  // namespace ludora

@@ -496,6 +496,16 @@ Container::Resolved Container::ResolveFile(std::string_view name) {
     if (!r.found) r.errorCode = 2;
     return r;
   }
+  return LocateFile(name);
+}
+
+Container::Resolved Container::LocateFile(std::string_view name) {
+  Resolved r;
+  if (ContainerEntry* e = FindEntry(name)) {
+    r.path = e->name;
+    r.found = true;
+    return r;
+  }
   std::string nameStr(name);
   std::string native = ToNativePath(nameStr);
   if (!pubFolder_.empty() && AnsiStartsText(ForwardSlashes(pubFolder_), ForwardSlashes(ExtractFilePath(nameStr)))) {

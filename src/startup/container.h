@@ -163,6 +163,9 @@ class Container {
     int errorCode = 0;  // 2 when not found
   };
   Resolved ResolveFile(std::string_view name);
+  // Where ResolveFile would find the name, without extracting anything: an entry (found, with
+  // the entry's name as path), else a file of the publication's folder or the name's own path.
+  Resolved LocateFile(std::string_view name);
 
   void ReleaseFile(std::string_view name);
 

@@ -56,6 +56,32 @@ std::string ReadFailureText(int code) {
   return text;
 }
 
+namespace {
+
+// Whether the open file ends with a container's mark (its directory may still be damaged).
+bool EndsWithContainerMark(int fd, std::int64_t size) {
+  char mark[7] = {};
+  std::int64_t d = 0;
+  try {
+    d = FindTrailerDistance(fd, size);
+  } catch (const std::exception&) {
+    d = 0;
+  }
+  return d >= 7 && d <= size && ::pread(fd, mark, sizeof mark, size - d) == 7 &&
+         std::string_view(mark, sizeof mark) == kTrailer;
+}
+
+}  // namespace
+
+bool CarriesPublication(const std::string& fileName) {
+  int fd = ::open(ToNativePath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool marked = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && EndsWithContainerMark(fd, st.st_size);
+  ::close(fd);
+  return marked;
+}
+
 std::string OpenFailureReason(const std::string& fileName, int code) {
   if (code == kContainerNoMemory) return "not enough memory for the publication's directory";
   const std::string native = ToNativePath(fileName);
@@ -71,17 +97,8 @@ std::string OpenFailureReason(const std::string& fileName, int code) {
     reason = "not a regular file";
   } else {
     // A publication ends with its container's mark: without it the file is something else.
-    char mark[7] = {};
-    std::int64_t d = 0;
-    try {
-      d = FindTrailerDistance(fd, st.st_size);
-    } catch (const std::exception&) {
-      d = 0;
-    }
-    bool marked = d >= 7 && d <= st.st_size && ::pread(fd, mark, sizeof mark, st.st_size - d) == 7 &&
-                  std::string_view(mark, sizeof mark) == kTrailer;
-    reason = marked ? "the publication's directory is damaged"
-                    : "not a publication (it does not end with a publication container)";
+    reason = EndsWithContainerMark(fd, st.st_size) ? "the publication's directory is damaged"
+                                                   : "not a publication (it does not end with a publication container)";
   }
   ::close(fd);
   return reason;

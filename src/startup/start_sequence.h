@@ -32,6 +32,9 @@ std::string ReadFailureText(int code);
 // that the resources cannot be read): "not found", "is a folder", "not a publication: ...",
 // "the publication's directory is damaged"...
 std::string OpenFailureReason(const std::string& fileName, int code);
+// Whether the file ends with a publication container's mark: a publication, maybe a damaged one
+// (a player with nothing appended to it is not).
+bool CarriesPublication(const std::string& fileName);
 
 // The labels of the subroutine script, without their colon.
 std::vector<std::string> SubroutineLabels(std::string_view subroutineScript);

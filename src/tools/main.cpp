@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/command_line.h"
 #include "tools/core/tool.h"
 
 namespace {
@@ -26,24 +27,34 @@ const SubCommand kCommands[] = {
     {"thumbnail", ludora::tool::Thumbnail, "thumbnail FILE OUT.png SIZE   (the preview picture or the start page, for file managers)"},
 #endif
     {"cartoon", ludora::tool::Cartoon, ludora::tool::kCartoonUsage},
+    {"reference", ludora::tool::Reference, "reference FOLDER   (the publication format's reference pages, as docs/reference/ holds them)"},
 };
 
-void Usage() {
-  std::fprintf(stderr, "usage: ludora-tool COMMAND ...\n");
-  for (const auto& c : kCommands) std::fprintf(stderr, "  ludora-tool %s\n", c.usage);
+void Usage(std::FILE* to) {
+  std::fprintf(to, "usage: ludora-tool COMMAND ...\n");
+  for (const auto& c : kCommands) std::fprintf(to, "  ludora-tool %s\n", c.usage);
+  std::fprintf(to, "  ludora-tool --help | --version\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    Usage();
+    Usage(stderr);
     return 2;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    Usage(stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("ludora-tool %s\n", std::string(ludora::ProgramVersion()).c_str());
+    return 0;
   }
   for (const auto& c : kCommands) {
     if (std::strcmp(argv[1], c.name) == 0) return c.run(ludora::tool::Args(argv + 2, argv + argc));
   }
   std::fprintf(stderr, "ludora-tool: unknown command '%s'\n", argv[1]);
-  Usage();
+  Usage(stderr);
   return 2;
 }

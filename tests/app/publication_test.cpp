@@ -364,7 +364,6 @@ TEST(Publication, StartFailuresShowTheBoxAndNameTheCause) {
       {"/R missing.pub", notApplication, "DEZada5: missing.pub: not found"},
       {"/R " + dir.path(), notApplication, "DEZada5: " + dir.path() + ": is a folder, not a publication file"},
       {"", notApplication, usage},
-      {"--help", notApplication, usage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -374,6 +373,95 @@ TEST(Publication, StartFailuresShowTheBoxAndNameTheCause) {
     EXPECT_NE(cause, std::string::npos) << p.output;
     EXPECT_NE(p.output.find(": " + c.box + "\n", cause), std::string::npos) << p.output;
   }
+}
+
+// --help and --version print and end without a window: no display is needed, not even the
+// offscreen one. A player with no publication appended to it says how it is used.
+TEST(Publication, HelpVersionAndAPlayerWithoutPublicationNeedNoWindow) {
+  TempDir dir;
+  const std::string bin = BinaryDir() + "/bin/";
+  const struct {
+    std::string program, args;
+    int status;
+    std::string out, err;  // the start of standard output, and a text of standard error
+  } cases[] = {
+      {"ludora", "--help", 0, "usage: ludora [/Kpage] [/B] [ARGUMENT...]\nPlays the publication appended", ""},
+      {"DEZada5", "--help", 0, "usage: DEZada5 /R FILE [/Kpage] [/B] [ARGUMENT...]\nPlays the publication in FILE", ""},
+      {"ludora", "--version", 0, "ludora (Ludora 5 player) ", ""},
+      {"DEZada5", "--version", 0, "DEZada5 (Ludora 5 player) ", ""},
+      {"ludora", "", 2, "", "ludora: no publication is appended to this program\nusage: ludora [/Kpage]"},
+      {"ludora", "/Kdeux", 2, "", "ludora: no publication is appended to this program\nusage: ludora [/Kpage]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.args);
+    std::string out;
+    const std::string run = "cd " + dir.path() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 " +
+                            bin + c.program + " " + c.args;
+    EXPECT_EQ(RunCommand(run + " 2>" + dir.file("err"), &out), c.status);
+    EXPECT_TRUE(out.starts_with(c.out)) << out;
+    const std::string err = ReadFileBytes(dir.file("err"));
+    if (c.err.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+  }
+}
+
+// A termination signal that comes while the player's start box is up (nobody answers it) closes
+// the box and ends the player at once: with the status of that start, not the 143 with which
+// the player would end 5 s later on its own.
+TEST(Publication, ATerminationSignalEndsAPlayerWhoseStartBoxIsUp) {
+  TempDir dir;
+  std::string bad = ReadFileBytes(Pack(dir, kHeader + "NEWPAGE=Un\n", {}));
+  bad.replace(bad.size() - 40, 4, "junk");
+  WriteFileBytes(dir.file("bad.pub"), bad);
+  std::string pw = ReadFileBytes(Pack(dir, kHeader + "STARTPASSWORD=secret\nNEWPAGE=Un\n", {}));
+  WriteFileBytes(dir.file("pw.pub"), pw);
+  const struct {
+    std::string args;
+    std::string ready;  // a shell test: the box is up, or the start is under way
+    int status;         // the status of that start
+  } cases[] = {
+      {"", "grep -q " + Quoted("Ludora 5 Player: Ce n'est pas une application") + " err", 1},
+      {"/R bad.pub", "grep -q " + Quoted("Erreur de lecture sur le disque") + " err", 1},
+      // The password box says nothing on standard error: once the trace is open, the start is
+      // under way, and a signal before the box or while it is up ends the start all the same.
+      {"/R pw.pub", "test -e trace", 2},
+  };
+  for (const char* signal : {"TERM", "HUP"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(signal) + " " + c.args);
+      // No answers: the box waits for a person. The player gets 20 s in all.
+      const std::string script = "cd " + dir.path() + " && rm -f trace err; unset LUDORA_DIALOG_ANSWERS; "
+                                 "export QT_QPA_PLATFORM=offscreen LUDORA_TRACE=trace; "
+                                 "timeout -s KILL 20 " + BinaryDir() + "/bin/DEZada5 " + c.args + " 2>err & p=$!; "
+                                 "for i in $(seq 400); do " + c.ready + " && break; sleep 0.05; done; " + c.ready +
+                                 " && echo ready; kill -" + signal + " $p; wait $p; echo status=$?";
+      std::string out;
+      RunCommand("bash -c " + Quoted(script) + " 2>&1", &out);
+      const std::string err = ReadFileBytes(dir.file("err"));
+      EXPECT_NE(out.find("ready\n"), std::string::npos) << out << err;
+      EXPECT_NE(out.find("status=" + std::to_string(c.status) + "\n"), std::string::npos) << out << err;
+      EXPECT_EQ(err.find("still running"), std::string::npos) << err;
+    }
+  }
+}
+
+// An OBJECTTYPE= of no kind makes nothing and its keys change the object before it, as the
+// original does; standard error names both objects.
+TEST(Publication, AnObjectOfNoKindIsNamedOnStandardError) {
+  TempDir dir;
+  Played p = PlayFile(dir, PackText(dir, "TITLE=T\r\nBUILD=1\r\nNEWPAGE=Un\r\n"
+                                         "PGENTERACTION=Exit \"\" \"\"\r\n"
+                                         "OBJECTTYPE=5\r\nNAME=Cadre\r\nOBJECTTYPE=42\r\nNAME=Etoile\r\nX=7\r\n"
+                                         "OBJECTTYPE=5\r\nNAME=Autre\r\n"));
+  EXPECT_EQ(p.status, 0) << p.output;
+  EXPECT_NE(p.output.find("RUNTIME.PUB: line 7: page \"Un\", object \"Etoile\": OBJECTTYPE=42 is not an object kind (2 to 24): "
+                          "nothing is made, and the keys after it change the object before it, \"Cadre\" (which NAME= "
+                          "renames \"Etoile\")\n"),
+            std::string::npos)
+      << p.output;
 }
 
 TEST(Publication, RelativePathGivesFullFolders) {

@@ -50,3 +50,32 @@ TEST(Checker, FindsTheMistakesOfAScript) {
   EXPECT_EQ(got, want);
   EXPECT_TRUE(CheckScript("While \"1\" \"=\" \"1\"\r\nLoop \"1\" \"2\" \"i\"\r\nEndLoop\r\nENDWHILE", ctx).empty());
 }
+
+// Option words come from the command's row of options.def: a word that holds none of them is
+// reported, whatever separates the words; texts with variables are left to the run.
+TEST(Checker, ReportsOptionWordsTheCommandDoesNotKnow) {
+  CommandTable table;
+  ScriptCheckContext ctx;
+  ctx.commands = &table;
+  const char* script =
+      "Run \"notepad\" \"\" \"Wiat\"\r\n"                                // 1
+      "Run \"notepad\" \"\" \"wait|RunOnce, MINIMIZED\"\r\n"
+      "Run \"notepad\" \"\" \"[opts] Wiat\"\r\n"                         // variables: not judged
+      "PlaySoundFile \"a.wav\" \"Lopp+Wait\"\r\n"                        // 4
+      "MoveObjectAlongPath \"o\" \"0,0,1,1\" \"10\" \"LeftTop Restore\"\r\n"
+      "SendMail \"a@b\" \"c@d\" \"s\" \"m\" \"\" \"HideProgress Async\"\r\n"  // 6: one whole word
+      "SendMail \"a@b\" \"c@d\" \"s\" \"m\" \"\" \" hideprogress \"\r\n"
+      "InternetGet \"http://x\" \"[v]\" \"\"\r\n"
+      "CustomWindow \"t\" \"1\" \"2\" \"w\" \"NoBorder FixPos\"\r\n";     // 9
+  std::vector<std::pair<int, std::string>> got;
+  for (const auto& i : CheckScript(script, ctx)) got.emplace_back(i.line, i.message);
+  std::vector<std::pair<int, std::string>> want = {
+      {1, "Run: unknown option \"Wiat\" (its options: RunOnce, Wait, Minimized, Hidden, Maximized, LoadComplete, "
+          "HideMenu, HideSizeBox)"},
+      {4, "PlaySoundFile: unknown option \"Lopp\" (its options: Loop, Wait)"},
+      {6, "SendMail: unknown option \"HideProgress Async\" (its options: HideProgress)"},
+      {9, "CustomWindow: unknown option \"FixPos\" (its options: FixedPos, Exclusive, NoBorder, ToolWindow, Sizeable, "
+          "NoCloseBtn)"},
+  };
+  EXPECT_EQ(got, want);
+}

@@ -9,6 +9,27 @@
 using namespace ludora::test;
 
 
+namespace {
+
+// A publication (a folder or a packed file) and the whole output check gives for it.
+struct CheckCase {
+  std::string file;
+  std::vector<std::string> lines;
+};
+
+// check finds problems (status 1) and says exactly these lines.
+void ExpectProblems(const std::string& file, const std::vector<std::string>& lines) {
+  SCOPED_TRACE(file);
+  int rc;
+  std::string out = ToolRun("check " + file, &rc);
+  EXPECT_EQ(rc, 1);
+  std::string expected;
+  for (const auto& line : lines) expected += line + "\n";
+  EXPECT_EQ(out, expected);
+}
+
+}  // namespace
+
 TEST(Check, ReportsTheMistakesOfEveryScript) {
   TempDir dir;
   WriteFileBytes(dir.file("bad/RUNTIME.PUB"),
@@ -78,10 +99,7 @@ TEST(Check, ReportsUnknownKeysAndTheLinesOfTheSourceForm) {
   ToolRun("pack " + dir.file("src") + " " + dir.file("p.pub"), &rc);
   ASSERT_EQ(rc, 0);
   // The source folder gives the lines of RUNTIME.SRC, the packed publication those of its text.
-  const struct {
-    std::string file;
-    std::vector<std::string> lines;
-  } cases[] = {
+  const CheckCase cases[] = {
       {dir.file("src"),
        {"RUNTIME.SRC:3: unknown key WINDOWSTLYE= (WINDOWSTYLE=?)", "RUNTIME.SRC:10: unknown key TXET= (TEXT=?)",
         "RUNTIME.SRC:17: unknown key GROUPBEGN (GROUPBEGIN?)",
@@ -95,14 +113,7 @@ TEST(Check, ReportsUnknownKeysAndTheLinesOfTheSourceForm) {
         "RUNTIME.PUB:12: page \"Un\", object \"C\", ClickAction, line 2: unknown command FROB",
         dir.file("p.pub") + ": 1 page(s), 3 script(s) checked, 5 problem(s) found"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    std::string out = ToolRun("check " + c.file, &rc);
-    EXPECT_EQ(rc, 1);
-    std::string expected;
-    for (const auto& line : c.lines) expected += line + "\n";
-    EXPECT_EQ(out, expected);
-  }
+  for (const auto& c : cases) ExpectProblems(c.file, c.lines);
 }
 
 TEST(Check, KnowsThePackedPluginsAndTheFunctionFiles) {
@@ -129,4 +140,70 @@ TEST(Check, KnowsThePackedPluginsAndTheFunctionFiles) {
     EXPECT_EQ(out.find("unknown command"), std::string::npos) << out;
     EXPECT_EQ(out.find("line 3"), std::string::npos) << out;
   }
+}
+
+// What the player would do without a word: an object of no kind (whose keys change the object
+// before it), a file that is neither packed nor beside the publication (an empty object), and an
+// option word the command does not know (ignored). Each is named with its page and object.
+TEST(Check, ReportsObjectsOfNoKindMissingFilesAndUnknownOptions) {
+  TempDir dir;
+  const std::string source =
+      "TITLE=Oublis\n"                                   // 1
+      "BUILD=1\n"                                        // 2
+      "NEWPAGE=Un\n"                                     // 3
+      "PAGESTYLE=2\n"                                    // 4
+      "PAGEWALLPAPER=fond.jpg\n"                         // 5
+      "OBJECTTYPE=3\n"                                   // 6
+      "NAME=Bouton\n"                                    // 7
+      "UPIMAGE=haut.bmp\n"                               // 8
+      "OBJACTION=Run \"calc\" \"\" \"Wiat\"\n"           // 9
+      "OBJECTTYPE=99\n"                                  // 10
+      "NAME=Etoile\n"                                    // 11
+      "OBJECTTYPE=4\n"                                   // 12
+      "NAME=Photo\n"                                     // 13
+      "FILENAME=photo.png\n"                             // 14
+      "OBJECTTYPE=4\n"                                   // 15
+      "NAME=Present\n"                                   // 16
+      "FILENAME=pics\\la.png\n"                          // 17
+      "OBJECTTYPE=18\n"                                  // 18
+      "NAME=Son\n"                                       // 19
+      "FILENAME=[Dossier]\\son.wav\n"                    // 20: known only when it runs
+      "OBJECTTYPE=2\n"                                   // 21
+      "NAME=Article\n"                                   // 22
+      "FILENAME=texte.rtf\n";                            // 23
+  WriteFileBytes(dir.file("src/RUNTIME.SRC"), source);
+  WriteFileBytes(dir.file("src/pics/la.png"), "png");
+  WriteFileBytes(dir.file("src/texte.rtf"), "{\\rtf1 }");
+  std::filesystem::create_directories(dir.file("out"));
+  int rc;
+  ToolRun("pack " + dir.file("src") + " " + dir.file("out/p.pub"), &rc);
+  ASSERT_EQ(rc, 0);
+  // The packed one finds a file beside it too.
+  WriteFileBytes(dir.file("out/photo.png"), "png");
+  const std::string unknown =
+      "page \"Un\", object \"Etoile\": OBJECTTYPE=99 is not an object kind (2 to 24): nothing is made, and the keys "
+      "after it change the object before it, \"Bouton\" (which NAME= renames \"Etoile\")";
+  const std::string unknownOption =
+      ", ClickAction, line 1: Run: unknown option \"Wiat\" (its options: RunOnce, Wait, Minimized, Hidden, Maximized, "
+      "LoadComplete, HideMenu, HideSizeBox)";
+  const CheckCase cases[] = {
+      {dir.file("src"),
+       {"RUNTIME.SRC:10: " + unknown,
+        "RUNTIME.SRC:5: page \"Un\", WallpaperFile: the file \"fond.jpg\" is neither in the publication nor beside it",
+        // NAME=Etoile renamed the button, as the player renames it
+        "RUNTIME.SRC:8: page \"Un\", object \"Etoile\", UpImage: the file \"haut.bmp\" is neither in the publication "
+        "nor beside it",
+        "RUNTIME.SRC:9: page \"Un\", object \"Etoile\"" + unknownOption,
+        "RUNTIME.SRC:14: page \"Un\", object \"Photo\", ImageFile: the file \"photo.png\" is neither in the publication "
+        "nor beside it",
+        dir.file("src") + ": 1 page(s), 1 script(s) checked, 5 problem(s) found"}},
+      {dir.file("out/p.pub"),
+       {"RUNTIME.PUB:10: " + unknown,
+        "RUNTIME.PUB:5: page \"Un\", WallpaperFile: the file \"fond.jpg\" is neither in the publication nor beside it",
+        "RUNTIME.PUB:8: page \"Un\", object \"Etoile\", UpImage: the file \"haut.bmp\" is neither in the publication "
+        "nor beside it",
+        "RUNTIME.PUB:9: page \"Un\", object \"Etoile\"" + unknownOption,
+        dir.file("out/p.pub") + ": 1 page(s), 1 script(s) checked, 4 problem(s) found"}},
+  };
+  for (const auto& c : cases) ExpectProblems(c.file, c.lines);
 }

@@ -1,6 +1,7 @@
 // ludora-tool as a user runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/test_util.h"
@@ -107,7 +108,60 @@ TEST(Tool, PackWarnsOfATextThePlayerRefuses) {
             std::string::npos)
       << out;
   WriteFileBytes(dir.file("pub/RUNTIME.SRC"), "TITLE=Avec build\nBUILD=1\nNEWPAGE=Un\n");
-  EXPECT_EQ(ToolRun("pack " + dir.file("pub") + " " + dir.file("p.pub"), &rc), "");
+  out = ToolRun("pack " + dir.file("pub") + " " + dir.file("p.pub"), &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+}
+
+// The output inside the folder it packs is never packed into the next output, nor is the file
+// being written; what was written is said on standard output.
+TEST(Tool, PackLeavesItsOutputOutAndSaysWhatItWrote) {
+  TempDir dir;
+  WriteFileBytes(dir.file("pub/RUNTIME.SRC"), "TITLE=Dedans\nBUILD=1\nNEWPAGE=Un\n");
+  WriteFileBytes(dir.file("pub/pic.bmp"), std::string(5000, 'B'));
+  int rc;
+  std::string out;
+  std::string first;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    out = ToolRun("pack " + dir.file("pub") + " " + dir.file("pub/app.pub"), &rc);
+    ASSERT_EQ(rc, 0) << out;
+    if (round == 0) {
+      first = ReadFileBytes(dir.file("pub/app.pub"));
+    } else {
+      EXPECT_EQ(ReadFileBytes(dir.file("pub/app.pub")).size(), first.size());  // does not grow
+    }
+    EXPECT_EQ(ToolRun("list " + dir.file("pub/app.pub")).find("app.pub"), std::string::npos);
+  }
+  // The entries as list gives them, then the file, its entries and sizes.
+  std::string listing = ToolRun("list " + dir.file("pub/app.pub"));
+  EXPECT_NE(out.find(listing), std::string::npos) << out;
+  EXPECT_NE(out.find("wrote " + dir.file("pub/app.pub") + ": 2 entries ("), std::string::npos) << out;
+  EXPECT_NE(out.find(std::to_string(first.size()) + " bytes\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("left out " + dir.file("pub/app.pub") + ": the output itself"), std::string::npos) << out;
+  // Nothing is left beside the output.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("pub"))) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"RUNTIME.SRC", "app.pub", "pic.bmp"}));
+}
+
+TEST(Tool, HelpAndVersionPrintAndEnd) {
+  int rc;
+  std::string out;
+  rc = RunCommand(std::string(LUDORA_TOOL) + " --help 2>/dev/null", &out);
+  EXPECT_EQ(rc, 0);
+  for (const char* command : {"pack FOLDER OUT", "check FILE", "dump", "render", "--version"})
+    EXPECT_NE(out.find(command), std::string::npos) << command << "\n" << out;
+  out.clear();
+  rc = RunCommand(std::string(LUDORA_TOOL) + " --version 2>/dev/null", &out);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(out.starts_with("ludora-tool ") && out.ends_with("\n") && out.size() > 14) << out;
+  // Without a command: the usage on standard error, status 2.
+  out.clear();
+  rc = RunCommand(std::string(LUDORA_TOOL) + " 2>&1 >/dev/null", &out);
+  EXPECT_EQ(rc, 2);
+  EXPECT_TRUE(out.starts_with("usage: ludora-tool COMMAND")) << out;
 }
 
 #ifdef LUDORA_WITH_PLAYER

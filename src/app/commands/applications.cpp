@@ -27,6 +27,7 @@
 #include "script/actioneval.h"
 #include "script/mathparser.h"
 #include "script/messages.h"
+#include "script/options.h"
 
 namespace ludora {
 
@@ -38,9 +39,8 @@ constexpr const char* kAlreadyHosted = "Une application est d\xE9j\xE0 li\xE9" "
 constexpr const char* kNoMenu = "Cette application n'a pas de menu.";                                   // 334
 constexpr const char* kNoDrop = "L'application n'accepte pas les fichiers d\xE9pos\xE9s.";               // 335
 
-bool Has(const std::string& options, std::string_view word) {
-  return AnsiFindText(options, word) != std::string_view::npos;
-}
+// The words of Run, RunInRectangle and DOSCommand (their rows list the same words).
+bool Has(const std::string& options, std::string_view word) { return HasOption(options, word); }
 
 // The tracking window of a hosted program: a child of the rectangle object that the program's
 // window lives in, following the object's size.
@@ -297,9 +297,9 @@ void BringForward(ProcessService& p, WindowId win, int show) {
 }
 
 int ShowState(const std::string& options) {
-  if (Has(options, "Minimized")) return 1;
-  if (Has(options, "Hidden")) return 2;
-  if (Has(options, "Maximized")) return 3;
+  if (Has(options, OptionWord(Cmd::Run, "Minimized"))) return 1;
+  if (Has(options, OptionWord(Cmd::Run, "Hidden"))) return 2;
+  if (Has(options, OptionWord(Cmd::Run, "Maximized"))) return 3;
   return 0;
 }
 
@@ -313,7 +313,7 @@ void StartProgram(TWorkForm& w, TActionEval& e, const std::string& file, const s
   ProcessService& p = Processes(e);
   int show = ShowState(options);
   std::string fileName = ExtractFileName(file);
-  if (Has(options, "RunOnce") && !fileName.empty()) {
+  if (Has(options, OptionWord(Cmd::Run, "RunOnce")) && !fileName.empty()) {
     if (AppEntry* running = table.ByFileName(fileName)) {
       BringForward(p, running->window ? running->window : p.MainWindow(running->pid), show);
       return;
@@ -342,16 +342,16 @@ void StartProgram(TWorkForm& w, TActionEval& e, const std::string& file, const s
   }
   long long pid = 0;
   // RunOnce adopts a running process of that program.
-  if (Has(options, "RunOnce") && !shell) pid = p.FindByName(ExtractFileName(FromNativePath(l.program)));
+  if (Has(options, OptionWord(Cmd::Run, "RunOnce")) && !shell) pid = p.FindByName(ExtractFileName(FromNativePath(l.program)));
   if (!pid) pid = p.Start(l.program, l.args, l.folder, error);
   if (!pid) {
     v.SetLastError(error);
     return;
   }
   std::string variable = variableParam.empty() ? std::string() : v.ResolveVariableName(variableParam);
-  bool wait = Has(options, "Wait");
+  bool wait = Has(options, OptionWord(Cmd::Run, "Wait"));
   WindowId window = 0;
-  if (Has(options, "LoadComplete") || object || !variable.empty()) window = WaitForWindow(w, p, pid);
+  if (Has(options, OptionWord(Cmd::Run, "LoadComplete")) || object || !variable.empty()) window = WaitForWindow(w, p, pid);
   if (!window && p.HasWindows() && show != 0) window = WaitForWindow(w, p, pid);
   if (window && show != 0 && !object) p.SetShowState(window, show);
   if (object) {
@@ -373,7 +373,7 @@ void StartProgram(TWorkForm& w, TActionEval& e, const std::string& file, const s
     // "HideSizeBox": a panel the size of a scroll bar's thumb covers the bottom-right corner.
     // The program's window goes under it.
     QWidget* sizeBox = nullptr;
-    if (Has(options, "HideSizeBox")) {
+    if (Has(options, OptionWord(Cmd::Run, "HideSizeBox"))) {
       sizeBox = new QWidget(host);
       sizeBox->setAttribute(Qt::WA_NativeWindow);
       sizeBox->setAutoFillBackground(true);
@@ -496,7 +496,7 @@ bool TargetOrStart(TWorkForm& w, TActionEval& e, Target& t) {
   const std::string& app = e.param(1);
   t = Identify(w, e, app);
   if (!t.found && !app.empty() && !AllDigits(app)) {
-    StartProgram(w, e, app, "", "LoadComplete", "", "", "", false);
+    StartProgram(w, e, app, "", std::string(OptionWord(Cmd::Run, "LoadComplete")), "", "", "", false);
     t = Identify(w, e, app);
   }
   if (!t.found) {
@@ -518,7 +518,7 @@ void CloseApp(TWorkForm& w, TActionEval& e) {
     return;
   }
   ProcessService& p = Processes(e);
-  if (Has(e.param(2), "RequestClose")) {
+  if (Has(e.param(2), OptionWord(Cmd::CloseApp, "RequestClose"))) {
     if (!t.window) {
       e.vars().SetLastError(kNoMainWindow);
       return;
@@ -736,8 +736,8 @@ void RunLudora(TWorkForm& w, TActionEval& e) {
     return;
   }
   const std::string& options = e.param(2);
-  w.ReplacePublication(path, AnsiFindText(options, "CLEARVARS") != std::string_view::npos,
-                       AnsiFindText(options, "CLOSEWINDOWS") != std::string_view::npos);
+  w.ReplacePublication(path, Has(options, OptionWord(Cmd::RunLudora, "ClearVars")),
+                       Has(options, OptionWord(Cmd::RunLudora, "CloseWindows")));
 }
 
 const std::unordered_map<std::string, std::string, AnsiCaseHasher, AnsiCaseEqual>& NamedKeys() {
@@ -882,7 +882,8 @@ void RegisterApplicationCommands(CommandTable& t, TWorkForm& w) {
   });
   t.Bind(Cmd::ExecuteAddOn, [&w](TActionEval& e) {
     std::string program = ChangeFileExt(ExtractFileName(w.commandLine().executable), "");
-    StartProgram(w, e, e.param(1), "'" + program + "' " + e.param(2), "Wait", "", "", "", false);
+    StartProgram(w, e, e.param(1), "'" + program + "' " + e.param(2), std::string(OptionWord(Cmd::Run, "Wait")), "", "",
+                 "", false);
   });
   t.Bind(Cmd::CloseApp, [&w](TActionEval& e) { CloseApp(w, e); });
   t.Bind(Cmd::IsAppRunning, [&w](TActionEval& e) { IsAppRunning(w, e); });

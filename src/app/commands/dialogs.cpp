@@ -11,6 +11,7 @@
 #include "script/actioneval.h"
 #include "script/errorcodes.h"
 #include "script/mathparser.h"
+#include "script/options.h"
 
 namespace ludora {
 
@@ -42,7 +43,7 @@ void InputBox(TWorkForm& w, TActionEval& e) {
 }
 
 void FileOpenBox(TWorkForm& w, TActionEval& e) {
-  bool multiple = AnsiUpperCase(e.param(5)).find("MULTIPLE") != std::string::npos;
+  bool multiple = HasOption(e.param(5), OptionWord(Cmd::FileOpenBox, "Multiple"));
   auto chosen = ShowFileOpenBox(e.param(1), e.param(2), e.param(3), multiple, &w);
   e.vars().SetVariable(e.param(4), chosen.value_or(std::string()));
 }

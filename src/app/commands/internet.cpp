@@ -28,6 +28,7 @@
 #include "pages/qt/qt_text.h"
 #include "script/actioneval.h"
 #include "script/messages.h"
+#include "script/options.h"
 
 namespace ludora {
 
@@ -41,10 +42,6 @@ constexpr std::string_view kAccessDenied = "Acc\xE8s refus\xE9 !";              
 constexpr std::string_view kMailCancelled = "Action 'Envoyer un e-mail' (SendMail) annul\xE9" "e.";       // 250
 constexpr std::string_view kLinkRefused = "Impossible d'ouvrir cette adresse :";
 constexpr std::string_view kFileNotFound = "Fichier introuvable !";                                       // 204
-
-bool HasOption(const std::string& options, std::string_view word) {
-  return AnsiFindText(options, word) != std::string_view::npos;
-}
 
 // A host on this machine needs no way to the outside.
 bool IsLocalHost(const std::string& host) {
@@ -143,8 +140,9 @@ void RunHttp(TWorkForm& w, InternetState& st, TActionEval& e, HttpKind kind) {
     vars.SetLastError(NotAvailableMessage(e.commandWord()));
     return;
   }
-  bool async = HasOption(options, "Async");
-  bool showProgress = (kind == HttpKind::Download || kind == HttpKind::Get) && !HasOption(options, "HideProgress");
+  bool async = HasOption(options, OptionWord(Cmd::DownloadFile, "Async"));
+  bool showProgress = (kind == HttpKind::Download || kind == HttpKind::Get) &&
+                      !HasOption(options, OptionWord(Cmd::DownloadFile, "HideProgress"));
   bool reportProgress = kind == HttpKind::Download || kind == HttpKind::Get;
 
   int port = -1;
@@ -425,7 +423,7 @@ void SendMail(TWorkForm& w, InternetState& st, TActionEval& e) {
   for (const MailAddress& a : parts.to) job.to.push_back(a.address);
 
   vars.SetVariable("[MailProgress]", "0");
-  bool hide = AnsiSameText(Trim(e.paramCount() >= 6 ? e.param(6) : ""), "HideProgress");
+  bool hide = AnsiSameText(Trim(e.paramCount() >= 6 ? e.param(6) : ""), OptionWord(Cmd::SendMail, "HideProgress"));
   MailHooks hooks;
   hooks.loggedIn = [&] {
     busy.EndCursor();

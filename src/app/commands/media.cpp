@@ -17,6 +17,7 @@
 #include "script/commands.h"
 #include "script/mathparser.h"
 #include "script/messages.h"
+#include "script/options.h"
 
 namespace ludora {
 
@@ -30,10 +31,11 @@ bool SameNamePart(const std::string& file, std::string_view name) {
 
 bool IsMidiExt(const std::string& ext) { return ext == ".MID" || ext == ".RMI"; }
 
+// PlaySoundFile and PlayCartoonFile: "Loop" wins over "Wait".
 int PlayMode(std::string_view options) {
-  return AnsiFindText(options, "LOOP") != std::string_view::npos   ? MediaList::kLoop
-         : AnsiFindText(options, "WAIT") != std::string_view::npos ? MediaList::kWait
-                                                                     : MediaList::kOnce;
+  return HasOption(options, OptionWord(Cmd::PlaySoundFile, "Loop"))   ? MediaList::kLoop
+         : HasOption(options, OptionWord(Cmd::PlaySoundFile, "Wait")) ? MediaList::kWait
+                                                                      : MediaList::kOnce;
 }
 
 }  // namespace

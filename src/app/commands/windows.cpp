@@ -35,12 +35,13 @@
 #include "platform/richtext/qt/rich_document.h"
 #include "script/actioneval.h"
 #include "script/mathparser.h"
+#include "script/options.h"
 
 namespace ludora {
 
 namespace {
 
-bool Has(const std::string& options, std::string_view word) { return AnsiFindText(options, word) != std::string_view::npos; }
+bool Has(const std::string& options, std::string_view word) { return HasOption(options, word); }
 
 void Send(TLudoraObj* obj, int msg, int param = 0) {
   ObjMessage m;
@@ -85,23 +86,23 @@ void Place(TWorkForm& w, TFloatingWindowForm& win, int left, int top, QSize size
 }  // namespace
 
 TFloatingWindowForm::TFloatingWindowForm(TWorkForm& owner, FloatingKind kind, std::string name, const std::string& options)
-    : QWidget(kind == FloatingKind::Custom && Has(options, "FIXEDPOS") ? static_cast<QWidget*>(owner.pageList()) : &owner),
+    : QWidget(kind == FloatingKind::Custom && Has(options, OptionWord(Cmd::CustomWindow, "FixedPos")) ? static_cast<QWidget*>(owner.pageList()) : &owner),
       owner_(owner),
       kind_(kind),
       name_(std::move(name)) {
   setAttribute(Qt::WA_DeleteOnClose);
-  fixedPos_ = kind == FloatingKind::Custom && Has(options, "FIXEDPOS");
-  exclusive_ = kind == FloatingKind::Custom && Has(options, "Exclusive");
+  fixedPos_ = kind == FloatingKind::Custom && Has(options, OptionWord(Cmd::CustomWindow, "FixedPos"));
+  exclusive_ = kind == FloatingKind::Custom && Has(options, OptionWord(Cmd::CustomWindow, "Exclusive"));
   protected_ = options.find('@') != std::string::npos;
   Qt::WindowFlags flags;
   if (fixedPos_) {
     flags = Qt::Widget;
   } else {
     flags = Qt::Window;
-    if (kind == FloatingKind::Custom && Has(options, "NoBorder")) flags |= Qt::FramelessWindowHint, noBorder_ = true;
-    else if (kind == FloatingKind::Custom && Has(options, "ToolWindow")) flags |= Qt::Tool;
-    else if (kind == FloatingKind::Custom && !Has(options, "Sizeable")) flags |= Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
-    if (Has(options, "NoCloseBtn")) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (kind == FloatingKind::Custom && Has(options, OptionWord(Cmd::CustomWindow, "NoBorder"))) flags |= Qt::FramelessWindowHint, noBorder_ = true;
+    else if (kind == FloatingKind::Custom && Has(options, OptionWord(Cmd::CustomWindow, "ToolWindow"))) flags |= Qt::Tool;
+    else if (kind == FloatingKind::Custom && !Has(options, OptionWord(Cmd::CustomWindow, "Sizeable"))) flags |= Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+    if (Has(options, OptionWord(Cmd::CustomWindow, "NoCloseBtn"))) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   }
   setWindowFlags(flags);
   if (exclusive_) setWindowModality(Qt::ApplicationModal);
@@ -331,7 +332,7 @@ void TextWindow(TWorkForm& w, TActionEval& e) {
   pal.setColor(QPalette::Base, Qt::white);
   pal.setColor(QPalette::Text, Qt::black);
   edit->setPalette(pal);
-  bool wrap = Has(e.param(7), "WORDWRAP");
+  bool wrap = Has(e.param(7), OptionWord(Cmd::TextWindow, "WordWrap"));
   edit->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
   QTextDocument* doc = edit->document();
   const std::string file = e.param(6);
@@ -364,7 +365,7 @@ void CustomWindow(TWorkForm& w, TActionEval& e) {
   }
   auto* win = new TFloatingWindowForm(w, FloatingKind::Custom, obj->Name(), options);
   std::string caption = e.param(1);
-  if (Has(options, "ToolWindow")) caption = " " + caption;
+  if (Has(options, OptionWord(Cmd::CustomWindow, "ToolWindow"))) caption = " " + caption;
   win->setWindowTitle(ToQString(caption));
   win->Borrow(obj);
   QSize size = obj->size();
@@ -379,7 +380,7 @@ void CustomWindow(TWorkForm& w, TActionEval& e) {
     win->setMaximumSize(max.width() > 0 ? max.width() : QWIDGETSIZE_MAX, max.height() > 0 ? max.height() : QWIDGETSIZE_MAX);
   Place(w, *win, TruncatedNumber(e.param(2)), TruncatedNumber(e.param(3)), size);
   // Only a "Sizeable" border lets the user change the size.
-  if (!win->fixedPos() && !Has(options, "Sizeable")) win->setFixedSize(win->size());
+  if (!win->fixedPos() && !Has(options, OptionWord(Cmd::CustomWindow, "Sizeable"))) win->setFixedSize(win->size());
   win->show();
   v.SetVariable(win->name() + ".WinHandle", std::to_string(win->winId()));
   if (w.SubroutineExists(win->name() + "_OnOpen")) w.CallSubroutine(win->name() + "_OnOpen", 0);

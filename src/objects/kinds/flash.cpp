@@ -11,6 +11,7 @@
 #include "platform/services/services.h"
 #include "script/mathparser.h"
 #include "script/vars.h"
+#include "script/options.h"
 
 namespace ludora {
 
@@ -298,7 +299,7 @@ void TLudoraFlash::PaintObject(QPainter& p) {
 
 namespace {
 
-void FlashPlayCommand(TLudoraFlash& o, TActionEval& e) { o.Play(AnsiFindText(e.param(2), "Loop") != std::string::npos); }
+void FlashPlayCommand(TLudoraFlash& o, TActionEval& e) { o.Play(HasOption(e.param(2), OptionWord(Cmd::FlashPlay, "Loop"))); }
 void FlashPauseCommand(TLudoraFlash& o, TActionEval&) { o.Pause(); }
 void FlashStopCommand(TLudoraFlash& o, TActionEval&) { o.Stop(); }
 void FlashRewindCommand(TLudoraFlash& o, TActionEval&) { o.Rewind(); }

@@ -20,6 +20,7 @@
 #include "script/engine.h"
 #include "script/messages.h"
 #include "script/vars.h"
+#include "script/options.h"
 
 namespace ludora {
 
@@ -487,7 +488,7 @@ void Print(TLudoraWebBrowser& b, TActionEval& e) {
   const std::string& options = e.paramCount() >= 2 ? e.param(2) : std::string();
   const std::string title = AddressShown(v->Url());
   int copies = 1;
-  const bool prompt = !b.SilentMode() && AnsiFindText(options, "NoPrompt") == std::string::npos;
+  const bool prompt = !b.SilentMode() && !HasOption(options, OptionWord(Cmd::BrowserPrint, "NoPrompt"));
   if (prompt && !printer.Dialog(title, copies)) return;
   std::string error, where;
   if (!printer.Begin(title, copies, error)) {

@@ -11,6 +11,7 @@
 #include "platform/core/ansi.h"
 #include "script/mathparser.h"
 #include "script/vars.h"
+#include "script/options.h"
 
 namespace ludora {
 
@@ -61,12 +62,12 @@ TLudoraObjMover::TLudoraObjMover(TLudoraObj* obj, std::vector<QPoint> path, std:
                                  std::string doneScript)
     : QObject(obj), obj_(obj), key_(AnsiUpperCase(obj->Name())), path_(std::move(path)), delay_(delayMs),
       doneScript_(std::move(doneScript)) {
-  const std::string o = AnsiUpperCase(options);
-  if (o.find("LOOP") != std::string::npos) mode_ = kLoop;
-  else if (o.find("WAIT") != std::string::npos) mode_ = kWait;
-  restore_ = o.find("RESTORE") != std::string::npos;
+  auto has = [options](std::string_view word) { return HasOption(options, word); };
+  if (has(OptionWord(Cmd::MoveObjectAlongPath, "Loop"))) mode_ = kLoop;
+  else if (has(OptionWord(Cmd::MoveObjectAlongPath, "Wait"))) mode_ = kWait;
+  restore_ = has(OptionWord(Cmd::MoveObjectAlongPath, "Restore"));
   start_ = obj->pos();
-  if (o.find("LEFTTOP") == std::string::npos) offset_ = QPoint(obj->width() / 2, obj->height() / 2);
+  if (!has(OptionWord(Cmd::MoveObjectAlongPath, "LeftTop"))) offset_ = QPoint(obj->width() / 2, obj->height() / 2);
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] { Step(); });

@@ -32,10 +32,6 @@ WaitFunction HostWait(TActionEval& e) {
   return [host](int ms) { host->Wait(-ms, false, [] { return false; }); };
 }
 
-bool HasOption(std::string_view options, std::string_view word) {
-  return AnsiFindText(options, word) != std::string_view::npos;
-}
-
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
   if (from.empty()) return std::string(text);

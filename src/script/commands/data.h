@@ -26,8 +26,6 @@ std::string DataPath(TActionEval& e, std::string_view name);
 std::string PubDir(TActionEval& e);
 // Waits between the tries of a file update (the host's wait, without handling events).
 WaitFunction HostWait(TActionEval& e);
-// Whether an options text contains word, without regard to case.
-bool HasOption(std::string_view options, std::string_view word);
 // Every occurrence of from replaced by to (exact comparison).
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 

@@ -17,6 +17,7 @@
 #include "script/errorcodes.h"
 #include "script/host.h"
 #include "script/mathparser.h"
+#include "script/options.h"
 
 namespace ludora {
 
@@ -204,9 +205,9 @@ void CmdFileList(TActionEval& e) {
   for (auto& m : masks)
     if (m.empty()) m = "*";
   const std::string& options = e.param(2);
-  bool folders = data::HasOption(options, "FOLDERS");
-  bool files = !folders || data::HasOption(options, "FILES");
-  bool noExt = data::HasOption(options, "NOEXT");
+  bool folders = HasOption(options, OptionWord(Cmd::FileList, "Folders"));
+  bool files = !folders || HasOption(options, OptionWord(Cmd::FileList, "Files"));
+  bool noExt = HasOption(options, OptionWord(Cmd::FileList, "NoExt"));
   std::string native = folder.empty() ? std::string(".") : NativeFileName(folder);
   DIR* d = ::opendir(native.c_str());
   if (!d) {

@@ -5,6 +5,7 @@
 #include "platform/core/ansi.h"
 #include "script/commands/data.h"
 #include "script/mathparser.h"
+#include "script/options.h"
 
 namespace ludora {
 
@@ -50,7 +51,7 @@ void CmdStrLower(TActionEval& e) { Store(e, 2, AnsiLowerCase(e.param(1))); }
 
 void CmdSearchStr(TActionEval& e) {
   std::string find = e.param(1), text = e.param(2);
-  if (!data::HasOption(e.param(4), "CaseSensitive")) {
+  if (!HasOption(e.param(4), OptionWord(Cmd::SearchStr, "CaseSensitive"))) {
     if (!e.literal(1)) find = AnsiUpperCase(find);
     if (!e.literal(2)) text = AnsiUpperCase(text);
   }
@@ -62,7 +63,7 @@ void CmdStrReplace(TActionEval& e) {
   const std::string& text = e.param(1);
   const std::string& find = e.param(2);
   const std::string& repl = e.param(3);
-  bool exact = e.literal(2) || data::HasOption(e.param(5), "CaseSensitive");
+  bool exact = e.literal(2) || HasOption(e.param(5), OptionWord(Cmd::StrReplace, "CaseSensitive"));
   std::string out;
   if (exact) {
     out = data::ReplaceAll(text, find, repl);

@@ -64,6 +64,11 @@ struct Input {
   std::vector<std::string> plugins;
   std::unique_ptr<ScratchFolder> tmp;
 
+  // Finds the files the publication names as the player does: a packed publication's entries,
+  // else the files of its folder (a folder's files, which pack would take).
+  Container locator;
+  Container& Files() { return container ? *container : locator; }
+
   // A file of the publication by name (function files).
   bool ReadFile(std::string_view name, std::string& out) const {
     if (container) return container->ReadEmbeddedFile(name, out);
@@ -118,6 +123,7 @@ bool ReadInput(const std::string& file, Input& in) {
       return false;
     }
     in.publicationMode = 2;  // the tray menu is checked too
+    in.locator.SetPublicationFolder(in.folder);
     return true;
   }
   in.container = std::make_shared<Container>();
@@ -134,6 +140,7 @@ bool ReadInput(const std::string& file, Input& in) {
   }
   in.fileName = std::string(kPublicationTextName);
   in.publicationMode = c.header().pubMode;
+  c.SetPublicationFolder(ExtractFilePath(ExpandFileName(name)));
   // The plug-ins, extracted to look at their commands.
   in.tmp = std::make_unique<ScratchFolder>("ludora-check");
   c.SetExtractionFolder(FromNativePath(in.tmp->path()));
@@ -280,8 +287,8 @@ std::vector<std::string_view> ObjectKeysOf(int type, std::string_view property) 
 
 class Checker {
  public:
-  Checker(const Input& in, const ScriptCheckContext& ctx, Report& report, ValueLines& values)
-      : in_(in), ctx_(ctx), report_(report), values_(values) {}
+  Checker(Input& in, const ScriptCheckContext& ctx, Report& report, ValueLines& values)
+      : in_(in), files_(in.Files()), ctx_(ctx), report_(report), values_(values) {}
   int scripts = 0;
 
   void Script(const std::string& where, const std::vector<std::string_view>& keys, std::string_view script) {
@@ -300,17 +307,31 @@ class Checker {
   }
 
   void Objects(const std::string& page, const std::vector<std::unique_ptr<ObjectDesc>>& objects,
-               const std::unordered_set<std::string_view>& scriptProps) {
+               const std::unordered_set<std::string_view>& scriptProps,
+               const std::unordered_set<std::string_view>& fileProps) {
     ForEachObjectDesc(objects, [&](const ObjectDesc& o, std::size_t) {
-      for (const auto& [name, v] : o.props)
-        if (v.kind == PropValue::Kind::kText && scriptProps.count(name))
-          Script(page + ", object \"" + o.name() + "\", " + std::string(name), ObjectKeysOf(o.type, name), v.s);
+      for (const auto& [name, v] : o.props) {
+        if (v.kind != PropValue::Kind::kText) continue;
+        const std::string where = page + ", object \"" + o.name() + "\", " + std::string(name);
+        if (scriptProps.count(name)) Script(where, ObjectKeysOf(o.type, name), v.s);
+        else if (fileProps.count(name)) File(where, ObjectKeysOf(o.type, name), v.s);
+      }
       return true;
     });
   }
 
+  // A file that the publication names and the player would not find: it shows an empty object.
+  void File(const std::string& where, const std::vector<std::string_view>& keys, const std::string& name) {
+    const int line = values_.Claim(keys, name);
+    // Names made of variables are known only when the publication runs; addresses are not files.
+    if (Trim(name).empty() || name.find('[') != std::string::npos || name.find("://") != std::string::npos) return;
+    if (files_.LocateFile(name).found) return;
+    report_.At(in_.FileLine(line), where + ": the file \"" + name + "\" is neither in the publication nor beside it");
+  }
+
  private:
   const Input& in_;
+  Container& files_;
   const ScriptCheckContext& ctx_;
   Report& report_;
   ValueLines& values_;
@@ -336,6 +357,8 @@ int Check(const Args& args) {
   // What the reader left out, in the words the player and the other commands use.
   for (const std::string& w : r.warnings)
     std::fprintf(stderr, "ludora-tool check: %s: %s\n", file.c_str(), AnsiToUtf8(w).c_str());
+  // Objects of no kind: the player makes nothing of them, and their keys change another object.
+  for (const UnknownObjectType& u : r.unknownTypes) report.At(in.FileLine(u.line), u.Describe());
 
   PluginCommands plugins(file);
   plugins.Load(in.plugins);
@@ -353,8 +376,11 @@ int Check(const Args& args) {
   // Action scripts of objects (ClickAction, DropAction...). Texts and hints travel like scripts
   // but are captions and list items, not commands.
   std::unordered_set<std::string_view> scriptProps;
-  for (const ObjectKeyRule& rule : ObjectKeyRules())
+  std::unordered_set<std::string_view> fileProps;  // pictures, sounds, texts, movies
+  for (const ObjectKeyRule& rule : ObjectKeyRules()) {
     if (rule.rule == PropRule::kScript && rule.property.ends_with("Action")) scriptProps.insert(rule.property);
+    if (rule.rule == PropRule::kFile) fileProps.insert(rule.property);
+  }
 
   Checker k(in, ctx, report, values);
   const PublicationSettings& s = pub.settings;
@@ -375,7 +401,8 @@ int Check(const Args& args) {
     std::string where = i == 0 ? std::string("master page") : "page \"" + p.name + "\"";
     k.Script(where + ", EnterAction", {"PGENTERACTION="}, p.enterAction);
     k.Script(where + ", ExitAction", {"PGEXITACTION="}, p.exitAction);
-    k.Objects(where, p.objects, scriptProps);
+    if (p.backgroundStyle == 2) k.File(where + ", WallpaperFile", {"PAGEWALLPAPER="}, p.wallpaperFile);
+    k.Objects(where, p.objects, scriptProps, fileProps);
   }
   // One line in every case, so that a clean publication is seen to have been checked.
   std::string summary = file + ": " + std::to_string(pub.pages.size() > 0 ? pub.pages.size() - 1 : 0) + " page(s), " +

@@ -1,8 +1,11 @@
 // pack, list and extract.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,15 +27,22 @@ namespace fs = std::filesystem;
 namespace ludora::tool {
 namespace {
 
-// Files of the folder in a stable order, named as scripts refer to them ("sub\name").
-std::vector<PackEntry> CollectFolder(const fs::path& root, bool compress) {
+// Files of the folder in a stable order, named as scripts refer to them ("sub\name"). The file
+// `output` (the pack's own output, when it lies inside the folder) is left out.
+std::vector<PackEntry> CollectFolder(const fs::path& root, bool compress, const fs::path& output) {
   std::vector<fs::path> files;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     if (it->path().filename().string().starts_with(".")) {
       if (it->is_directory()) it.disable_recursion_pending();
       continue;
     }
-    if (it->is_regular_file()) files.push_back(it->path());
+    if (!it->is_regular_file()) continue;
+    std::error_code ec;
+    if (fs::equivalent(it->path(), output, ec)) {
+      std::printf("left out %s: the output itself\n", it->path().string().c_str());
+      continue;
+    }
+    files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
   std::vector<PackEntry> entries;
@@ -67,6 +77,12 @@ std::vector<PackEntry> CollectFolder(const fs::path& root, bool compress) {
     }
   }
   return entries;
+}
+
+// One line per entry in directory order: name, kind, stored size, unpacked size.
+void PrintEntries(const Container& c) {
+  for (const auto& e : c.entries())
+    std::printf("%s\t%d\t%d\t%d\n", AnsiToUtf8(e.name).c_str(), e.kind, e.storedSize, e.unpackedSize);
 }
 
 int Fail(const std::string& message) {
@@ -187,7 +203,7 @@ int Pack(const Args& args) {
   try {
     fs::path folder = pos[0];
     if (!fs::is_directory(folder)) return Fail(pos[0] + " is not a folder");
-    std::vector<PackEntry> entries = CollectFolder(folder, compress);
+    std::vector<PackEntry> entries = CollectFolder(folder, compress, pos[1]);
     auto text = std::find_if(entries.begin(), entries.end(), [](const PackEntry& e) { return e.kind == kEntryPublicationText; });
     if (text == entries.end()) return Fail(pos[0] + " has neither RUNTIME.PUB nor RUNTIME.SRC");
     if (options.displayWidth > 0 && options.pubMode != 0) return Fail("--display-mode is for applications (--mode 0)");
@@ -209,17 +225,43 @@ int Pack(const Args& args) {
     std::string prefix = player.empty() ? std::string() : PlayerBytes(player, keepSymbols);
     options.stamp = static_cast<std::int32_t>(entries.size());
     std::string body = BuildContainer(entries, options, static_cast<std::int64_t>(prefix.size()));
-    std::string tmp = pos[1] + ".tmp";
+    // Written beside the output under a hidden name of its own (which a pack of that folder
+    // leaves out), then renamed into place.
+    const fs::path outPath(pos[1]);
+    std::string tmp = (outPath.parent_path() / ("." + outPath.filename().string() + ".pack-XXXXXX")).string();
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return Fail("cannot write beside " + pos[1] + ": " + std::strerror(errno));
+    ::close(fd);
+    struct RemovedUnlessRenamed {
+      const std::string& path;
+      bool renamed = false;
+      ~RemovedUnlessRenamed() {
+        std::error_code ec;
+        if (!renamed) fs::remove(path, ec);
+      }
+    } partial{tmp};
     {
       std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
       out << prefix << body;
       out.close();
       if (!out) return Fail("cannot write " + tmp);
     }
-    fs::rename(tmp, pos[1]);
-    if (!player.empty())
-      fs::permissions(pos[1], fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                      fs::perm_options::add);
+    // The permissions a new file gets (mkstemp makes it 0600), executable with a player.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    fs::permissions(tmp, fs::perms((player.empty() ? 0666 : 0777) & ~mask), fs::perm_options::replace);
+    fs::rename(tmp, outPath);
+    partial.renamed = true;
+    // What was written, as list gives it.
+    Container written;
+    if (written.OpenContainer(FromNativePath(pos[1])) != kContainerOk) return Fail("cannot read back " + pos[1]);
+    PrintEntries(written);
+    std::int64_t unpacked = 0;
+    for (const auto& e : written.entries()) unpacked += e.size();
+    std::printf("wrote %s: %zu entries (%lld bytes of contents), %zu bytes", pos[1].c_str(), written.entries().size(),
+                static_cast<long long>(unpacked), prefix.size() + body.size());
+    if (!prefix.empty()) std::printf(" (the player %zu, the publication %zu)", prefix.size(), body.size());
+    std::printf("\n");
   } catch (const std::exception& ex) {
     return Fail(ex.what());
   }
@@ -231,8 +273,7 @@ int List(const Args& args) {
   Container c;
   int code = c.OpenContainer(FromNativePath(args[0]));
   if (code != kContainerOk) return Fail(args[0] + ": " + OpenFailureReason(FromNativePath(args[0]), code));
-  for (const auto& e : c.entries())
-    std::printf("%s\t%d\t%d\t%d\n", AnsiToUtf8(e.name).c_str(), e.kind, e.storedSize, e.unpackedSize);
+  PrintEntries(c);
   return 0;
 }
 
@@ -282,7 +323,7 @@ bool LoadPublication(const char* command, const std::string& file, Container& co
     std::fprintf(stderr, "ludora-tool %s: %s: %s\n", command, file.c_str(), result.error.c_str());
     return false;
   }
-  for (const std::string& w : result.warnings)
+  for (const std::string& w : result.Messages())
     std::fprintf(stderr, "ludora-tool %s: %s: %s\n", command, file.c_str(), AnsiToUtf8(w).c_str());
   return true;
 }

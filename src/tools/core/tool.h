@@ -60,6 +60,9 @@ int Render(const Args& args);
 // The picture of a publication for file managers: its preview picture, else its start page
 // rendered, at most SIZE pixels a side (built where Qt is: not in the Qt-free builds).
 int Thumbnail(const Args& args);
+// The publication format's reference pages (Markdown), written into a folder from the player's
+// own tables: keys, object kinds, commands, built-in variables, error texts.
+int Reference(const Args& args);
 inline constexpr const char* kCartoonUsage = "cartoon PICTURE FRAMES OUT   (a picture of FRAMES frames side by side -> a cartoon file)";
 // A cartoon file made of a picture (any format the player reads; a PNG is checked to be wide
 // enough for its frames).
