@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -48,9 +49,21 @@ std::string Scientific(bool neg, const std::string& d, int e) {
   return s;
 }
 
+constexpr long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L, 1e9L,
+                                  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+
+// The integer v when it is one that a long long holds (|v| < 2^53, so that the double in
+// between is exact): the conversions then need no change of the x87 rounding mode.
+bool SmallInteger(long double v, long long& out) {
+  double d = static_cast<double>(v);
+  if (!(d == v && std::fabs(d) < 9007199254740992.0)) return false;
+  out = static_cast<long long>(d);
+  return static_cast<double>(out) == d;
+}
+
 // Digits with an optional "." (and an optional leading "-") convert exactly through integers
 // when short enough; everything else goes through from_chars.
-bool ToLongDouble(const std::string& s, long double& out) {
+bool ToLongDouble(std::string_view s, long double& out) {
   std::size_t i = 0, n = s.size();
   bool neg = n > 0 && s[0] == '-';
   if (neg) ++i;
@@ -71,11 +84,7 @@ bool ToLongDouble(const std::string& s, long double& out) {
     }
     if (k == n && (k > i + 1 || fracDigits < 0)) {
       long double r = static_cast<long double>(v);
-      if (fracDigits > 0) {
-        static const long double kPow10[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L,
-                                             1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
-        r /= kPow10[fracDigits];
-      }
+      if (fracDigits > 0) r /= kPow10[fracDigits];
       out = neg ? -r : r;
       return true;
     }
@@ -95,9 +104,15 @@ void SetLocaleCurrencyString(std::string_view s) { gCurrency = std::string(s); }
 
 std::string FormatGeneral(long double v) {
   if (v == 0) return "0";
-  if (std::fabs(v) < 1e18L && v == std::trunc(v)) {
+  long long whole = 0;
+  bool integral = SmallInteger(v, whole);
+  if (!integral && std::fabs(v) < 1e18L && v == std::trunc(v)) {
+    integral = true;
+    whole = static_cast<long long>(v);
+  }
+  if (integral) {
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+    auto r = std::to_chars(buf, buf + sizeof buf, whole);
     return std::string(buf, r.ptr);
   }
   std::string d;
@@ -197,12 +212,22 @@ bool TextToFloat(std::string_view t, long double& out) {
     if (!ed) return false;
   }
   if (i != t.size()) return false;
-  std::string s(t);
+  // A copy with "." and "e" for from_chars: on the stack unless long.
+  char small[64];
+  std::string large;
+  char* s = small;
+  if (t.size() > sizeof small) {
+    large.assign(t);
+    s = large.data();
+  } else {
+    std::memcpy(small, t.data(), t.size());
+  }
   if (dot != std::string_view::npos) s[dot] = '.';
   if (exp != std::string_view::npos) s[exp] = 'e';
-  if (s[0] == '+') s.erase(0, 1);
+  std::string_view number(s, t.size());
+  if (number[0] == '+') number.remove_prefix(1);
   long double v = 0;
-  if (!ToLongDouble(s, v)) return false;
+  if (!ToLongDouble(number, v)) return false;
   out = v;
   return true;
 }
@@ -233,6 +258,9 @@ int TextToIntDef(std::string_view t, int def) {
 int TruncatedNumber(std::string_view t) {
   long double v;
   if (!TextToFloat(t, v)) return 0;
+  // Truncated through an exact double when there is one (no change of the x87 rounding mode).
+  if (double d = static_cast<double>(v); d == v && std::fabs(d) < 9007199254740992.0)
+    return static_cast<int>(std::clamp<long long>(static_cast<long long>(d), INT_MIN, INT_MAX));
   v = std::trunc(v);
   if (v > 2147483647.0L) return 2147483647;
   if (v < -2147483648.0L) return -2147483647 - 1;
@@ -310,12 +338,10 @@ class Lexer {
       default: break;
     }
     if (IsDigit(c) || c == '.') {
+      if (c == '.' && (pos_ + 1 >= size() || !IsDigit(At(pos_ + 1)))) return kBad;
+      if (ReadShortNumber(num)) return kNum;
       std::string& t = number_;
-      t.clear();
-      if (c == '.') {
-        if (pos_ + 1 >= size() || !IsDigit(At(pos_ + 1))) return kBad;
-        t = "0";
-      }
+      t.assign(c == '.' ? "0" : "");
       bool dot = false;
       while (pos_ < size() && (IsDigit(At(pos_)) || (At(pos_) == '.' && !dot))) {
         if (At(pos_) == '.') dot = true;
@@ -354,6 +380,39 @@ class Lexer {
   }
 
  private:
+  // The number at the position when it has no exponent and at most 18 characters (a leading
+  // "." counting as "0."; a trailing "." dropped): read as ToLongDouble reads such a text,
+  // without building it. False, with the position unchanged, for any other number.
+  bool ReadShortNumber(long double& num) {
+    std::size_t p = pos_;
+    unsigned long long v = 0;
+    std::size_t length = At(p) == '.' ? 1 : 0;  // the "0" in front of a leading "."
+    int fracDigits = -1;
+    for (; p < size(); ++p) {
+      char c = At(p);
+      if (IsDigit(c)) {
+        if (++length > 18) return false;
+        v = v * 10 + static_cast<unsigned>(c - '0');
+        if (fracDigits >= 0) ++fracDigits;
+      } else if (c == '.' && fracDigits < 0) {
+        fracDigits = 0;
+      } else {
+        break;
+      }
+    }
+    if (fracDigits > 0 && ++length > 18) return false;  // the "." itself
+    if (p < size() && At(p) == 'E') {
+      std::size_t e = p + 1;
+      if (e < size() && (At(e) == '+' || At(e) == '-')) ++e;
+      if (e < size() && IsDigit(At(e))) return false;  // an exponent
+    }
+    long double r = static_cast<long double>(v);
+    if (fracDigits > 0) r /= kPow10[fracDigits];
+    num = r;
+    pos_ = p;
+    return true;
+  }
+
   std::size_t size() const { return s_.size() + (zero_ ? 1 : 0); }
   char At(std::size_t i) const {
     if (zero_) {
