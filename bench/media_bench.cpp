@@ -54,7 +54,7 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
 
 // Page 1 empty, page 2 the same with a media player holding the test video.
 TWorkForm& Form() {
-  static std::unique_ptr<TWorkForm> form = [] {
+  static TWorkForm& form = bench::KeepForm([] {
     QFile::copy(QString::fromStdString(Media("beep.wav")), QString::fromStdString(Folder() + "/beep.wav"));
     QFile::copy(QString::fromStdString(Media("clip.mp4")), QString::fromStdString(Folder() + "/clip.mp4"));
     const std::string source =
@@ -63,8 +63,8 @@ TWorkForm& Form() {
     auto f = bench::OpenBenchForm(Folder(), source);
     Pump(200);
     return f;
-  }();
-  return *form;
+  }());
+  return form;
 }
 
 // The newest medium of the service (ids grow by one from 1).
