@@ -126,6 +126,7 @@ BENCHMARK(BM_BareViewToPainted)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
   return RunQtBenchmarks(argc, argv, [] {
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);  // benchmarks run as root here
     RegisterWebSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   });
