@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/work_form.h"
+#include "qt_bench_main.h"
 #include "pages/source_form.h"
 #include "startup/command_line.h"
 #include "startup/container_writer.h"
@@ -38,6 +39,13 @@ inline std::unique_ptr<TWorkForm> OpenBenchForm(const std::string& folder, const
   if (f->Create() != 0) std::abort();
   f->ShowAtStart();
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  return f;
+}
+
+// A window for the whole run, destroyed before the application (see KeptUntilAppEnds).
+inline TWorkForm& KeepForm(std::unique_ptr<TWorkForm> form) {
+  TWorkForm& f = *form;
+  KeptUntilAppEnds().push_back(std::move(form));
   return f;
 }
 

@@ -70,14 +70,14 @@ long RssKb() {
 }
 
 TWorkForm& Form() {
-  static std::unique_ptr<TWorkForm> form = [] {
+  static TWorkForm& form = bench::KeepForm([] {
     const std::string source =
         "TITLE=Bench\nBUILD=1\nSCREENWIDTH=400\nSCREENHEIGHT=300\nNEWPAGE=Vide\nNEWPAGE=Web\n"
         "OBJECTTYPE=14\nNAME=Web\nX=0\nY=0\nW=400\nH=300\nFILENAME=bench.htm\n";
     return bench::OpenBenchForm(Folder(), source,
                                 {{"bench.htm", 0, kHtml, true}, {"bench.css", 0, kCss, true}, {"img\\pic.svg", 0, kSvg, true}});
-  }();
-  return *form;
+  }());
+  return form;
 }
 
 QWidget* BrowserView(TWorkForm& form) {
@@ -125,12 +125,9 @@ BENCHMARK(BM_BareViewToPainted)->Unit(benchmark::kMillisecond)->Iterations(10);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  RegisterWebSchemes();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunQtBenchmarks(argc, argv, [] {
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);  // benchmarks run as root here
+    RegisterWebSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  });
 }

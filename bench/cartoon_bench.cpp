@@ -44,10 +44,10 @@ std::string CartoonFile() {
 }
 
 TWorkForm& Form() {
-  static std::unique_ptr<TWorkForm> form = bench::OpenBenchForm(
+  static TWorkForm& form = bench::KeepForm(bench::OpenBenchForm(
       bench::BenchFolder("ludora_cartoon_bench"),
-      "TITLE=Bench\nBUILD=1\nSCREENWIDTH=640\nSCREENHEIGHT=480\nNEWPAGE=Un\nPAGECOLOR=8388608\n");
-  return *form;
+      "TITLE=Bench\nBUILD=1\nSCREENWIDTH=640\nSCREENHEIGHT=480\nNEWPAGE=Un\nPAGECOLOR=8388608\n"));
+  return form;
 }
 
 const std::string kLoop = "Loop \"1\" \"" + std::to_string(kLoopLines) + "\" \"[I]\"\nSetVar \"[X]\" \"[I]\"\nEndLoop";

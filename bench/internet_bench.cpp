@@ -1,11 +1,16 @@
-// Internet and mail figures against baselines measured in the same run, on loopback servers
-// (tests/app/net/servers.py):
-//  - DownloadFile of 50 MB from Python's http.server, against the curl program fetching the
-//    same file; throughput ratio (goal: at least 0.8) and how often a 16 ms interface timer
-//    still ran during our transfer;
-//  - SendMail of a 5 MB attachment to aiosmtpd, against Python's smtplib sending the same
-//    message.
+// Internet and mail figures against baselines measured in the same run, on loopback servers:
+//  - DownloadFile of 200 MB from a server of this program (a thread that sends a file with
+//    sendfile, so that the server is never what limits), against the curl program fetching the
+//    same file with -o; throughput ratio (goal: at least 0.95) and how often a 16 ms interface
+//    timer still ran during our transfer;
+//  - SendMail of a 5 MB attachment to aiosmtpd (tests/app/net/servers.py), against Python's
+//    smtplib sending the same message.
 // Best of three runs each.
+#include <netinet/in.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -16,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "app/work_form.h"
 #include "pages/source_form.h"
@@ -46,6 +52,59 @@ struct Server {
   int port = 0;
 };
 
+constexpr long long kDownloadBytes = 200LL * 1024 * 1024;
+
+// An HTTP/1.0 server on 127.0.0.1 that answers every request with the whole of one file.
+class FileServer {
+ public:
+  explicit FileServer(const std::string& file) : file_(file) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 8) != 0 ||
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~FileServer() {
+    ::shutdown(listen_, SHUT_RDWR);  // ends the accept
+    if (thread_.joinable()) thread_.join();
+    ::close(listen_);
+  }
+  int port = 0;
+
+ private:
+  void Serve() {
+    for (;;) {
+      int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      std::string request;
+      char buf[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+      }
+      FILE* f = std::fopen(file_.c_str(), "rb");
+      if (f) {
+        const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                                 std::to_string(kDownloadBytes) + "\r\n\r\n";
+        bool ok = ::write(c, head.data(), head.size()) == static_cast<ssize_t>(head.size());
+        off_t offset = 0;
+        while (ok && offset < kDownloadBytes) ok = ::sendfile(c, ::fileno(f), &offset, kDownloadBytes - offset) > 0;
+        std::fclose(f);
+      }
+      ::close(c);
+    }
+  }
+  std::string file_;
+  int listen_ = -1;
+  std::thread thread_;
+};
+
 double Seconds(const std::function<void()>& f) {
   double best = 1e9;
   for (int i = 0; i < 3; ++i) {
@@ -74,7 +133,15 @@ int main(int argc, char** argv) {
   if (form.Create() != 0) return 1;
   form.ShowAtStart();
 
-  Server http({"http", QString::fromStdString((dir / "http.log").string())});
+  const std::string served = (dir / "served.bin").string();
+  {
+    std::string block(1 << 20, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 131) & 0xFF);
+    std::ofstream out(served, std::ios::binary);
+    for (long long n = 0; n < kDownloadBytes; n += static_cast<long long>(block.size()))
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  FileServer http(served);
   std::string url = "http://127.0.0.1:" + std::to_string(http.port) + "/big";
   std::string file = (dir / "big.bin").string();
   int ticks = 0;
@@ -88,10 +155,19 @@ int main(int argc, char** argv) {
   paint.stop();
   std::string error = form.vars().GetVariableValue("LastError");
   auto size = fs::exists(file) ? fs::file_size(file) : 0;
-  double curl = Seconds([&] { std::system(("curl -s -o '" + file + ".curl' '" + url + "'").c_str()); });
-  std::printf("download 50 MB: ludora %.3f s (%.0f MB/s, %ju bytes%s%s), curl %.3f s; throughput ratio %.2f (goal >= 0.8)\n",
-              ours, 50.0 / ours, static_cast<uintmax_t>(size), error.empty() ? "" : ", error: ", error.c_str(), curl,
-              curl / ours);
+  fs::remove(file);
+  if (std::system("command -v curl >/dev/null 2>&1") != 0) {
+    std::printf("download 200 MB: ludora %.3f s; curl not found: install it (apt-get install -y curl) for the ratio\n",
+                ours);
+  } else {
+    double curl = Seconds([&] { std::system(("curl -s -o '" + file + ".curl' '" + url + "'").c_str()); });
+    std::printf(
+        "download 200 MB: ludora %.3f s (%.0f MB/s, %ju bytes%s%s), curl %.3f s; throughput ratio %.2f (goal >= 0.95)\n",
+        ours, 200.0 / ours, static_cast<uintmax_t>(size), error.empty() ? "" : ", error: ", error.c_str(), curl,
+        curl / ours);
+  }
+  fs::remove(file + ".curl");
+  fs::remove(served);
   std::printf("interface timer during the three downloads: %d ticks of 16 ms\n", ticks);
 
   fs::path mails = dir / "mails";

@@ -70,7 +70,7 @@ long RssKb() {
 
 // Page 1 empty, page 2 the same with a media player holding the test video.
 TWorkForm& Form() {
-  static std::unique_ptr<TWorkForm> form = [] {
+  static TWorkForm& form = bench::KeepForm([] {
     for (const char* f : {"beep.wav", "clip.mp4", "tune.mid"})
       QFile::copy(QString::fromStdString(Media(f)), QString::fromStdString(Folder() + "/" + f));
     const std::string source =
@@ -79,8 +79,8 @@ TWorkForm& Form() {
     auto f = bench::OpenBenchForm(Folder(), source);
     Pump(200);
     return f;
-  }();
-  return *form;
+  }());
+  return form;
 }
 
 // Listens to the null sink's monitor: the moment the first sound (a sample above the noise

@@ -35,13 +35,13 @@ std::string Source() {
 }
 
 TWorkForm& Form() {
-  static std::unique_ptr<TWorkForm> form = [] {
+  static TWorkForm& form = bench::KeepForm([] {
     auto f = bench::OpenBenchForm(bench::BenchFolder("ludora_object_commands_bench"), Source());
     f->ChangePage(kPages, false);
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
     return f;
-  }();
-  return *form;
+  }());
+  return form;
 }
 
 const std::string kTarget = "P" + std::to_string(kPages) + "_O" + std::to_string(kObjectsPerPage - 1);

@@ -1,13 +1,18 @@
-// Script engine speed: a 1,000,000-pass Loop whose body does a SetVar with arithmetic on
-// variables and an If, against tclsh running the same loop in the same run; and the memory
-// of 100,000 array variables.
+// Script engine speed, against tclsh 8.6 running the same loops in the same run (the time of
+// the loop alone on both sides, so neither start-up counts):
+//  - a 1,000,000-pass Loop whose body does a SetVar with arithmetic on variables and an If;
+//  - a 1,000,000-pass Loop of a SetVar with arithmetic and a SetVar of a text made of
+//    variables (goal: at least as fast as tclsh with braced expressions);
+// and the memory of 100,000 array variables.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "script/engine.h"
 #include "script/host.h"
@@ -52,15 +57,86 @@ const char* kTcl =
     "set t2 [clock microseconds]\n"
     "puts \"[expr {$t1-$t0}] [expr {$t2-$t1}] $x\"\n";
 
-double RunScriptOnce(std::string* result) {
+// Arithmetic and a text built of variables: the text is no number, so the evaluator must find
+// that out on every pass.
+const char* kTextScript =
+    "SetVar \"x\" \"0\"\r\n"
+    "Loop \"1\" \"1000000\" \"[i]\"\r\n"
+    "SetVar \"x\" \"[x]+[i]*2\"\r\n"
+    "SetVar \"s\" \"item[i]:[x]\"\r\n"
+    "EndLoop\r\n";
+// Lines executed per pass: Loop, SetVar, SetVar, EndLoop.
+constexpr int kTextLinesPerPass = 4;
+
+const char* kTclText =
+    "set x 0\n"
+    "set t0 [clock microseconds]\n"
+    "for {set i 1} {$i <= 1000000} {incr i} {\n"
+    "  set x [expr {$x + $i*2}]\n"
+    "  set s \"item$i:$x\"\n"
+    "}\n"
+    "set t1 [clock microseconds]\n"
+    "puts \"[expr {$t1-$t0}] $s\"\n";
+
+double RunScriptOnce(const char* script, const char* resultVar, std::string* result) {
   BenchHost host;
   ludora::ScriptEngine engine(host);
   auto t0 = std::chrono::steady_clock::now();
-  engine.RunAction(kScript, 0, 51, 25, "");
+  engine.RunAction(script, 0, 51, 25, "");
   auto t1 = std::chrono::steady_clock::now();
-  if (result) *result = engine.vars().GetVariableValue("x");
+  if (result) *result = engine.vars().GetVariableValue(resultVar);
   return std::chrono::duration<double>(t1 - t0).count();
 }
+
+double RunScriptOnce(std::string* result) { return RunScriptOnce(kScript, "x", result); }
+
+// The best of three runs of each of our script and of the Tcl script.
+struct Comparison {
+  double ours = 1e9;
+  std::string ourResult;
+  std::vector<double> tcl;  // seconds of each figure the Tcl script prints, best of three
+  std::string tclResult;    // the last word the Tcl script prints
+  bool tclRan = false;
+};
+
+// tclsh 8.6 under its versioned name, else the default tclsh.
+const char* TclShell() { return std::system("command -v tclsh8.6 >/dev/null 2>&1") == 0 ? "tclsh8.6" : "tclsh"; }
+
+// The Tcl script prints `figures` microsecond counts and then its result.
+Comparison Compare(const char* script, const char* resultVar, const char* tcl, int figures) {
+  Comparison c;
+  for (int i = 0; i < 3; ++i) c.ours = std::min(c.ours, RunScriptOnce(script, resultVar, &c.ourResult));
+  char path[] = "/tmp/ludora_bench_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return c;
+  FILE* f = fdopen(fd, "w");
+  std::fputs(tcl, f);
+  std::fclose(f);
+  std::string cmd = std::string(TclShell()) + " " + path + " 2>/dev/null";
+  c.tcl.assign(static_cast<std::size_t>(figures), 1e18);
+  for (int i = 0; i < 3; ++i) {
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) break;
+    bool ok = true;
+    for (double& best : c.tcl) {
+      double us = 0;
+      ok = ok && std::fscanf(p, "%lf", &us) == 1;
+      best = std::min(best, us / 1e6);
+    }
+    char word[128] = {};
+    ok = ok && std::fscanf(p, "%127s", word) == 1;
+    pclose(p);
+    if (!ok) break;
+    c.tclRan = true;
+    c.tclResult = word;
+  }
+  std::remove(path);
+  if (c.tclRan && c.tclResult != c.ourResult)
+    std::printf("warning: tcl result %s differs from ours %s\n", c.tclResult.c_str(), c.ourResult.c_str());
+  return c;
+}
+
+constexpr const char* kNoTcl = "tclsh not found: install it (apt-get install -y tcl8.6) for the comparison\n";
 
 void BM_ScriptLoop(benchmark::State& state) {
   for (auto _ : state) {
@@ -90,6 +166,17 @@ void BM_SetVarCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_SetVarCommand);
 
+// A value that is no number: the evaluator gives up on it and the text is stored as it is.
+void BM_SetVarTextCommand(benchmark::State& state) {
+  BenchHost host;
+  ludora::ScriptEngine engine(host);
+  engine.vars().SetVariable("i", "12");
+  engine.vars().SetVariable("x", "345");
+  std::string script = "SetVar \"s\" \"item[i]:[x]\"\r\n";
+  for (auto _ : state) engine.RunAction(script, 0, 51, 25, "");
+}
+BENCHMARK(BM_SetVarTextCommand);
+
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
 void ReportMemoryAndTcl() {
@@ -108,37 +195,13 @@ void ReportMemoryAndTcl() {
     std::printf("GetArrayInfo over them: %d members in %.1f ms\n", info.count,
                 std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
-  // The same loop in tclsh.
-  std::string result;
-  double ours = 1e9;
-  for (int i = 0; i < 3; ++i) ours = std::min(ours, RunScriptOnce(&result));
-  char path[] = "/tmp/ludora_bench_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return;
-  FILE* f = fdopen(fd, "w");
-  std::fputs(kTcl, f);
-  std::fclose(f);
-  std::string cmd = std::string("tclsh ") + path + " 2>&1";
-  double bestBraced = 1e18, bestUnbraced = 1e18;
-  bool ok = false;
-  for (int i = 0; i < 3; ++i) {
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) break;
-    double braced = 0, unbraced = 0;
-    char x[64] = {};
-    int n = std::fscanf(p, "%lf %lf %63s", &braced, &unbraced, x);
-    pclose(p);
-    if (n != 3) break;
-    ok = true;
-    bestBraced = std::min(bestBraced, braced / 1e6);
-    bestUnbraced = std::min(bestUnbraced, unbraced / 1e6);
-    if (result != x) std::printf("warning: tcl result %s differs from ours %s\n", x, result.c_str());
-  }
-  std::remove(path);
-  if (!ok) {
-    std::printf("tclsh not found: install it (apt-get install -y tcl) for the comparison\n");
+  // The same loops in tclsh.
+  Comparison c = Compare(kScript, "x", kTcl, 2);
+  if (!c.tclRan) {
+    std::printf("%s", kNoTcl);
     return;
   }
+  double ours = c.ours, bestBraced = c.tcl[0], bestUnbraced = c.tcl[1];
   // Tcl executes 4 commands per pass (the for step and test, set, if, set).
   std::printf("script loop: %.3f s for %d passes, %.2f M lines/s (%d lines a pass)\n", ours, kPasses,
               kPasses * kLinesPerPass / ours / 1e6, kLinesPerPass);
@@ -149,6 +212,11 @@ void ReportMemoryAndTcl() {
               (kPasses * kLinesPerPass / ours) / (kPasses * 4 / bestBraced),
               (kPasses * kLinesPerPass / ours) / (kPasses * 4 / bestUnbraced));
   std::printf("ratio per pass, ours / tclsh: %.2f (braced), %.2f (unbraced)\n", bestBraced / ours, bestUnbraced / ours);
+
+  Comparison t = Compare(kTextScript, "s", kTclText, 1);
+  std::printf("arithmetic and text loop: %.3f s for %d passes (%d lines a pass), tclsh braced %.3f s; "
+              "speed ratio ours / tclsh %.2f (goal >= 1.0)\n",
+              t.ours, kPasses, kTextLinesPerPass, t.tcl[0], t.tcl[0] / t.ours);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::string Chapter(int page) {
 }
 
 TWorkForm& Form() {
-  static std::unique_ptr<TWorkForm> form = [] {
+  static TWorkForm& form = bench::KeepForm([] {
     std::string s = "TITLE=Bench\nBUILD=1\nSCREENWIDTH=640\nSCREENHEIGHT=480\n";
     std::vector<PackEntry> entries;
     for (int p = 1; p <= kPages; ++p) {
@@ -45,8 +45,8 @@ TWorkForm& Form() {
       entries.push_back({"ch" + n + ".txt", 1, Chapter(p), true});
     }
     return bench::OpenBenchForm(Folder(), s, std::move(entries));
-  }();
-  return *form;
+  }());
+  return form;
 }
 
 void Run(benchmark::State& state, const std::string& script) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -48,9 +49,21 @@ std::string Scientific(bool neg, const std::string& d, int e) {
   return s;
 }
 
+constexpr long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L, 1e9L,
+                                  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+
+// The integer v when it is one that a long long holds (|v| < 2^53, so that the double in
+// between is exact): the conversions then need no change of the x87 rounding mode.
+bool SmallInteger(long double v, long long& out) {
+  double d = static_cast<double>(v);
+  if (!(d == v && std::fabs(d) < 9007199254740992.0)) return false;
+  out = static_cast<long long>(d);
+  return static_cast<double>(out) == d;
+}
+
 // Digits with an optional "." (and an optional leading "-") convert exactly through integers
 // when short enough; everything else goes through from_chars.
-bool ToLongDouble(const std::string& s, long double& out) {
+bool ToLongDouble(std::string_view s, long double& out) {
   std::size_t i = 0, n = s.size();
   bool neg = n > 0 && s[0] == '-';
   if (neg) ++i;
@@ -71,11 +84,7 @@ bool ToLongDouble(const std::string& s, long double& out) {
     }
     if (k == n && (k > i + 1 || fracDigits < 0)) {
       long double r = static_cast<long double>(v);
-      if (fracDigits > 0) {
-        static const long double kPow10[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L,
-                                             1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
-        r /= kPow10[fracDigits];
-      }
+      if (fracDigits > 0) r /= kPow10[fracDigits];
       out = neg ? -r : r;
       return true;
     }
@@ -95,9 +104,15 @@ void SetLocaleCurrencyString(std::string_view s) { gCurrency = std::string(s); }
 
 std::string FormatGeneral(long double v) {
   if (v == 0) return "0";
-  if (std::fabs(v) < 1e18L && v == std::trunc(v)) {
+  long long whole = 0;
+  bool integral = SmallInteger(v, whole);
+  if (!integral && std::fabs(v) < 1e18L && v == std::trunc(v)) {
+    integral = true;
+    whole = static_cast<long long>(v);
+  }
+  if (integral) {
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+    auto r = std::to_chars(buf, buf + sizeof buf, whole);
     return std::string(buf, r.ptr);
   }
   std::string d;
@@ -197,12 +212,22 @@ bool TextToFloat(std::string_view t, long double& out) {
     if (!ed) return false;
   }
   if (i != t.size()) return false;
-  std::string s(t);
+  // A copy with "." and "e" for from_chars: on the stack unless long.
+  char small[64];
+  std::string large;
+  char* s = small;
+  if (t.size() > sizeof small) {
+    large.assign(t);
+    s = large.data();
+  } else {
+    std::memcpy(small, t.data(), t.size());
+  }
   if (dot != std::string_view::npos) s[dot] = '.';
   if (exp != std::string_view::npos) s[exp] = 'e';
-  if (s[0] == '+') s.erase(0, 1);
+  std::string_view number(s, t.size());
+  if (number[0] == '+') number.remove_prefix(1);
   long double v = 0;
-  if (!ToLongDouble(s, v)) return false;
+  if (!ToLongDouble(number, v)) return false;
   out = v;
   return true;
 }
@@ -233,6 +258,9 @@ int TextToIntDef(std::string_view t, int def) {
 int TruncatedNumber(std::string_view t) {
   long double v;
   if (!TextToFloat(t, v)) return 0;
+  // Truncated through an exact double when there is one (no change of the x87 rounding mode).
+  if (double d = static_cast<double>(v); d == v && std::fabs(d) < 9007199254740992.0)
+    return static_cast<int>(std::clamp<long long>(static_cast<long long>(d), INT_MIN, INT_MAX));
   v = std::trunc(v);
   if (v > 2147483647.0L) return 2147483647;
   if (v < -2147483648.0L) return -2147483647 - 1;
@@ -274,22 +302,26 @@ bool CompareOperands(std::string_view a, std::string_view b, std::string_view op
 }
 
 // ---------------------------------------------------------------------------------------------
-// Expression evaluation: a shift-reduce parser over a stack of at most 20 entries.
+// Expression evaluation: a shift-reduce parser over a stack of at most 20 entries. The first
+// fault met, reading from left to right, decides the answer; no exceptions, so that the many
+// texts that are no expression cost no more than the look at their first token.
 
 namespace {
 
-enum Tok { kNum, kPlus, kMinus, kTimes, kDivide, kPower, kModulo, kOpen, kClose, kFunc, kEnd, kBad };
+enum Tok { kNum, kPlus, kMinus, kTimes, kDivide, kPower, kModulo, kOpen, kClose, kFunc, kEnd, kBad, kOverflow };
 enum Fn { fAbs, fAtan, fCos, fExp, fLn, fRound, fSin, fSqrt, fSqr, fTrunc, fFrac };
 constexpr const char* kFnNames[] = {"ABS", "ATAN", "COS", "EXP", "LN", "ROUND", "SIN", "SQRT", "SQR", "TRUNC", "FRAC"};
 
-struct MathError {};
-struct SyntaxError {};
+// kMath: the value cannot be computed (division by zero, overflow, a function outside its
+// domain); kSyntax: the text is no expression.
+enum class Fault : std::uint8_t { kNone, kMath, kSyntax };
 
 // Reads the text as the evaluator sees it, without copying it: upper case, the decimal
 // separator as ".", and a "0" in front when zero is set (a leading "+").
 class Lexer {
  public:
   Lexer(std::string_view s, bool zero) : s_(s), zero_(zero) {}
+  // kOverflow: a number too large for the evaluator.
   Tok Next(long double& num, int& fn) {
     while (pos_ < size() && IsBlank(At(pos_))) ++pos_;
     if (pos_ >= size()) return kEnd;
@@ -306,11 +338,10 @@ class Lexer {
       default: break;
     }
     if (IsDigit(c) || c == '.') {
-      std::string t;
-      if (c == '.') {
-        if (pos_ + 1 >= size() || !IsDigit(At(pos_ + 1))) return kBad;
-        t = "0";
-      }
+      if (c == '.' && (pos_ + 1 >= size() || !IsDigit(At(pos_ + 1)))) return kBad;
+      if (ReadShortNumber(num)) return kNum;
+      std::string& t = number_;
+      t.assign(c == '.' ? "0" : "");
       bool dot = false;
       while (pos_ < size() && (IsDigit(At(pos_)) || (At(pos_) == '.' && !dot))) {
         if (At(pos_) == '.') dot = true;
@@ -318,17 +349,16 @@ class Lexer {
       }
       if (pos_ < size() && At(pos_) == 'E') {
         std::size_t p = pos_ + 1;
-        std::string ex = "e";
-        if (p < size() && (At(p) == '+' || At(p) == '-')) ex += At(p++);
+        std::size_t mark = t.size();
+        t += 'e';
+        if (p < size() && (At(p) == '+' || At(p) == '-')) t += At(p++);
         int n = 0;
-        while (p < size() && IsDigit(At(p)) && n < 4) { ex += At(p++); ++n; }
-        if (n > 0) {
-          t += ex;
-          pos_ = p;
-        }
+        while (p < size() && IsDigit(At(p)) && n < 4) { t += At(p++); ++n; }
+        if (n > 0) pos_ = p;
+        else t.resize(mark);
       }
       if (t.back() == '.') t.pop_back();
-      if (!ToLongDouble(t, num) || !std::isfinite(num)) throw MathError{};
+      if (!ToLongDouble(t, num) || !std::isfinite(num)) return kOverflow;
       return kNum;
     }
     if (c >= 'A' && c <= 'Z') {
@@ -350,6 +380,39 @@ class Lexer {
   }
 
  private:
+  // The number at the position when it has no exponent and at most 18 characters (a leading
+  // "." counting as "0."; a trailing "." dropped): read as ToLongDouble reads such a text,
+  // without building it. False, with the position unchanged, for any other number.
+  bool ReadShortNumber(long double& num) {
+    std::size_t p = pos_;
+    unsigned long long v = 0;
+    std::size_t length = At(p) == '.' ? 1 : 0;  // the "0" in front of a leading "."
+    int fracDigits = -1;
+    for (; p < size(); ++p) {
+      char c = At(p);
+      if (IsDigit(c)) {
+        if (++length > 18) return false;
+        v = v * 10 + static_cast<unsigned>(c - '0');
+        if (fracDigits >= 0) ++fracDigits;
+      } else if (c == '.' && fracDigits < 0) {
+        fracDigits = 0;
+      } else {
+        break;
+      }
+    }
+    if (fracDigits > 0 && ++length > 18) return false;  // the "." itself
+    if (p < size() && At(p) == 'E') {
+      std::size_t e = p + 1;
+      if (e < size() && (At(e) == '+' || At(e) == '-')) ++e;
+      if (e < size() && IsDigit(At(e))) return false;  // an exponent
+    }
+    long double r = static_cast<long double>(v);
+    if (fracDigits > 0) r /= kPow10[fracDigits];
+    num = r;
+    pos_ = p;
+    return true;
+  }
+
   std::size_t size() const { return s_.size() + (zero_ ? 1 : 0); }
   char At(std::size_t i) const {
     if (zero_) {
@@ -362,16 +425,18 @@ class Lexer {
   std::string_view s_;
   bool zero_;
   std::size_t pos_ = 0;
+  std::string number_;  // the digits of the number being read
 };
 
-long double Check(long double v) {
-  if (!std::isfinite(v)) throw MathError{};
-  return v;
+// A finite result, or a math fault.
+bool Finite(long double v, long double& out) {
+  out = v;
+  return std::isfinite(v);
 }
 
-long double Power(long double base, long double ex) {
-  if (ex == 0) return 1;
-  if (base == 0 && ex > 0) return 0;
+bool Power(long double base, long double ex, long double& out) {
+  if (ex == 0) return Finite(1, out);
+  if (base == 0 && ex > 0) return Finite(0, out);
   if (ex == std::trunc(ex) && std::fabs(ex) <= 2147483647.0L) {
     long long n = static_cast<long long>(std::fabs(ex));
     long double r = 1, b = base;
@@ -381,34 +446,30 @@ long double Power(long double base, long double ex) {
       n >>= 1;
     }
     if (ex < 0) {
-      if (r == 0) throw MathError{};
+      if (r == 0) return false;
       r = 1 / r;
     }
-    return Check(r);
+    return Finite(r, out);
   }
-  if (base <= 0) throw MathError{};
-  return Check(std::exp(ex * std::log(base)));
+  if (base <= 0) return false;
+  return Finite(std::exp(ex * std::log(base)), out);
 }
 
-long double Apply(int fn, long double x) {
+bool Apply(int fn, long double x, long double& out) {
   switch (fn) {
-    case fAbs: return std::fabs(x);
-    case fAtan: return std::atan(x);
-    case fCos: return std::fabs(x) >= 9.2233720368547758e18L ? 0 : std::cos(x);
-    case fSin: return std::fabs(x) >= 9.2233720368547758e18L ? 0 : std::sin(x);
-    case fExp: return Check(std::exp(x));
-    case fLn:
-      if (x <= 0) throw MathError{};
-      return std::log(x);
-    case fRound: return std::nearbyint(x);
-    case fSqrt:
-      if (x < 0) throw MathError{};
-      return std::sqrt(x);
-    case fSqr: return Check(x * x);
-    case fTrunc: return std::trunc(x);
-    case fFrac: return x - std::trunc(x);
+    case fAbs: return Finite(std::fabs(x), out);
+    case fAtan: return Finite(std::atan(x), out);
+    case fCos: return Finite(std::fabs(x) >= 9.2233720368547758e18L ? 0 : std::cos(x), out);
+    case fSin: return Finite(std::fabs(x) >= 9.2233720368547758e18L ? 0 : std::sin(x), out);
+    case fExp: return Finite(std::exp(x), out);
+    case fLn: return x > 0 && Finite(std::log(x), out);
+    case fRound: return Finite(std::nearbyint(x), out);
+    case fSqrt: return x >= 0 && Finite(std::sqrt(x), out);
+    case fSqr: return Finite(x * x, out);
+    case fTrunc: return Finite(std::trunc(x), out);
+    case fFrac: return Finite(x - std::trunc(x), out);
   }
-  return x;
+  return Finite(x, out);
 }
 
 int Prec(Tok t) {
@@ -422,119 +483,119 @@ int Prec(Tok t) {
 
 struct Entry {
   enum Kind : std::uint8_t { Value, Op, Neg, Open, Func } kind;
-  Tok op = kEnd;
-  int fn = 0;
-  long double v = 0;
+  Tok op;
+  int fn;
+  long double v;
 };
 
 class Parser {
  public:
-  long double Run(std::string_view text, bool leadingPlus) {
+  Fault Run(std::string_view text, bool leadingPlus, long double& result) {
     Lexer lex(text, leadingPlus);
     bool wantOperand = true;
     for (;;) {
       long double num = 0;
       int fn = 0;
       Tok t = lex.Next(num, fn);
+      if (t == kOverflow) return Fault::kMath;
       if (wantOperand) {
         switch (t) {
-          case kNum: PushValue(num); wantOperand = false; break;
+          case kNum:
+            if (!PushValue(num)) return Fault::kSyntax;
+            wantOperand = false;
+            break;
           case kMinus:
-            if (n_ > 0 && st_[n_ - 1].kind == Entry::Neg) throw SyntaxError{};
-            Push({Entry::Neg});
+            if (n_ > 0 && st_[n_ - 1].kind == Entry::Neg) return Fault::kSyntax;
+            if (!Push(Entry::Neg)) return Fault::kSyntax;
             break;
-          case kOpen: Push({Entry::Open}); break;
-          case kFunc: {
-            Entry e{Entry::Func};
-            e.fn = fn;
-            Push(e);
-            if (lex.Next(num, fn) != kOpen) throw SyntaxError{};
-            Push({Entry::Open});
+          case kOpen:
+            if (!Push(Entry::Open)) return Fault::kSyntax;
             break;
-          }
-          default: throw SyntaxError{};
+          case kFunc:
+            if (!Push(Entry::Func, kEnd, fn)) return Fault::kSyntax;
+            t = lex.Next(num, fn);
+            if (t == kOverflow) return Fault::kMath;
+            if (t != kOpen || !Push(Entry::Open)) return Fault::kSyntax;
+            break;
+          default: return Fault::kSyntax;
         }
         continue;
       }
       switch (t) {
-        case kPlus: case kMinus: case kTimes: case kDivide: case kModulo: case kPower: {
-          ReduceFor(Prec(t), t == kPower);
-          Entry e{Entry::Op};
-          e.op = t;
-          Push(e);
+        case kPlus: case kMinus: case kTimes: case kDivide: case kModulo: case kPower:
+          if (!ReduceFor(Prec(t), t == kPower)) return Fault::kMath;
+          if (!Push(Entry::Op, t)) return Fault::kSyntax;
           wantOperand = true;
           break;
-        }
         case kClose: {
-          ReduceFor(0, false);
-          if (n_ < 2 || st_[n_ - 2].kind != Entry::Open) throw SyntaxError{};
+          if (!ReduceFor(0, false)) return Fault::kMath;
+          if (n_ < 2 || st_[n_ - 2].kind != Entry::Open) return Fault::kSyntax;
           long double v = st_[n_ - 1].v;
           n_ -= 2;
           if (n_ > 0 && st_[n_ - 1].kind == Entry::Func) {
-            v = Apply(st_[n_ - 1].fn, v);
+            if (!Apply(st_[n_ - 1].fn, v, v)) return Fault::kMath;
             --n_;
           }
-          PushValue(v);
+          if (!PushValue(v)) return Fault::kSyntax;
           break;
         }
-        case kEnd: {
-          ReduceFor(0, false);
-          if (n_ != 1 || st_[0].kind != Entry::Value) throw SyntaxError{};
-          return st_[0].v;
-        }
-        default: throw SyntaxError{};
+        case kEnd:
+          if (!ReduceFor(0, false)) return Fault::kMath;
+          if (n_ != 1 || st_[0].kind != Entry::Value) return Fault::kSyntax;
+          result = st_[0].v;
+          return Fault::kNone;
+        default: return Fault::kSyntax;
       }
     }
   }
 
  private:
   static constexpr int kMax = 20;
-  void Push(const Entry& e) {
-    if (n_ >= kMax) throw SyntaxError{};
-    st_[n_++] = e;
+  // False when the stack is full.
+  bool Push(Entry::Kind kind, Tok op = kEnd, int fn = 0, long double v = 0) {
+    if (n_ >= kMax) return false;
+    st_[n_++] = Entry{kind, op, fn, v};
+    return true;
   }
   // A complete operand: a unary minus right before it applies at once (it binds tighter than ^).
-  void PushValue(long double v) {
+  bool PushValue(long double v) {
     if (n_ > 0 && st_[n_ - 1].kind == Entry::Neg) {
       --n_;
       v = -v;
     }
-    Entry e{Entry::Value};
-    e.v = v;
-    Push(e);
+    return Push(Entry::Value, kEnd, 0, v);
   }
   // Reduces "value op value" at the top while op binds at least as tightly as an operator of
-  // precedence p (strictly tighter for the right-associative "^").
-  void ReduceFor(int p, bool rightAssoc) {
+  // precedence p (strictly tighter for the right-associative "^"); false on a math fault.
+  bool ReduceFor(int p, bool rightAssoc) {
     while (n_ >= 3 && st_[n_ - 1].kind == Entry::Value && st_[n_ - 2].kind == Entry::Op &&
            st_[n_ - 3].kind == Entry::Value) {
       Tok op = st_[n_ - 2].op;
       int q = Prec(op);
       if (q < p || (q == p && rightAssoc)) break;
       long double a = st_[n_ - 3].v, b = st_[n_ - 1].v, r = 0;
+      bool ok = true;
       switch (op) {
-        case kPlus: r = a + b; break;
-        case kMinus: r = a - b; break;
-        case kTimes: r = a * b; break;
-        case kDivide:
-          if (b == 0) throw MathError{};
-          r = a / b;
-          break;
+        case kPlus: ok = Finite(a + b, r); break;
+        case kMinus: ok = Finite(a - b, r); break;
+        case kTimes: ok = Finite(a * b, r); break;
+        case kDivide: ok = b != 0 && Finite(a / b, r); break;
         case kModulo: {
           long double x = std::trunc(a), y = std::trunc(b);
-          if (y == 0) throw MathError{};
-          r = std::fmod(x, y);
+          ok = y != 0 && Finite(std::fmod(x, y), r);
           break;
         }
-        case kPower: r = Power(a, b); break;
+        case kPower: ok = Power(a, b, r); break;
         default: break;
       }
+      if (!ok) return false;
       n_ -= 2;
-      st_[n_ - 1].v = Check(r);
+      st_[n_ - 1].v = r;
     }
+    return true;
   }
 
-  Entry st_[kMax];
+  Entry st_[kMax];  // only the first n_ are set
   int n_ = 0;
 };
 
@@ -575,15 +636,14 @@ ExpressionResult EvaluateExpression(std::string_view text, int decimals, bool re
   }
   RoundingGuard guard;
   ExpressionResult r;
-  try {
-    Parser p;
-    long double v = p.Run(text, leadingPlus);
-    r.text = decimals < 0 ? FormatGeneral(v) : FormatFixed(v, decimals);
-  } catch (const MathError&) {
-    r.text = "Error";
-  } catch (const SyntaxError&) {
-    r.text = "Error";
-    r.syntaxError = true;
+  long double v = 0;
+  switch (Parser().Run(text, leadingPlus, v)) {
+    case Fault::kNone: r.text = decimals < 0 ? FormatGeneral(v) : FormatFixed(v, decimals); break;
+    case Fault::kMath: r.text = "Error"; break;
+    case Fault::kSyntax:
+      r.text = "Error";
+      r.syntaxError = true;
+      break;
   }
   return r;
 }

@@ -63,6 +63,14 @@ const std::unordered_map<std::string_view, int, AnsiCaseHasher, AnsiCaseEqual>& 
   return *index;
 }
 
+// Position of the first "[" or "]" from i on, or npos (texts are short: a plain loop beats a
+// search for either of two characters).
+std::size_t FindBracket(std::string_view t, std::size_t i = 0) {
+  for (; i < t.size(); ++i)
+    if (t[i] == '[' || t[i] == ']') return i;
+  return std::string_view::npos;
+}
+
 constexpr std::string_view kEmbeddedPrefixText = "embedded:\\\\\\";
 
 std::string Escape(std::string_view v) {
@@ -220,13 +228,24 @@ void Vars::ExpandInto(std::string& out, std::string_view text, bool emptyAsZero,
   while (i < n) {
     if (depth == 0) {
       // Copy the plain run up to the next bracket at once.
-      std::size_t j = text.find_first_of("[]", i);
+      std::size_t j = FindBracket(text, i);
       if (j == std::string_view::npos) {
         out.append(text.substr(i));
         return;
       }
       out.append(text.substr(i, j - i));
       i = j;
+      // A reference without one inside is resolved straight from the text.
+      if (text[j] == '[') {
+        std::size_t k = FindBracket(text, j + 1);
+        if (k != std::string_view::npos && text[k] == ']' && k > j + 1) {
+          std::string_view name = text.substr(j + 1, k - j - 1);
+          if (keepOuterName) out += name;
+          else Resolve(name, emptyAsZero, pass, out);
+          i = k + 1;
+          continue;
+        }
+      }
     }
     char c = text[i++];
     if (c == '[') {
@@ -252,7 +271,7 @@ void Vars::ExpandInto(std::string& out, std::string_view text, bool emptyAsZero,
 
 void Vars::ExpandTextTo(std::string& out, std::string_view text, bool emptyAsZero, bool keepOuterName) {
   out.clear();
-  if (text.find_first_of("[]") == std::string_view::npos) {
+  if (FindBracket(text) == std::string_view::npos) {
     out.assign(text);
     return;
   }
@@ -267,21 +286,26 @@ std::string Vars::ExpandText(std::string_view text, bool emptyAsZero, bool keepO
 }
 
 std::string Vars::ResolveVariableName(std::string_view text) {
-  if (text.find_first_of("[]") == std::string_view::npos) return std::string(text);
-  return ExpandText(NormalizeVariableName(text), false, true);
+  std::string buffer;
+  std::string_view name = ResolveName(text, buffer);
+  return name.data() == buffer.data() ? std::move(buffer) : std::string(name);
+}
+
+std::string_view Vars::ResolveName(std::string_view text, std::string& buffer) {
+  if (FindBracket(text) == std::string_view::npos) return text;
+  ExpandTextTo(buffer, NormalizeVariableName(text), false, true);
+  return buffer;
 }
 
 std::string Vars::GetVariableValue(std::string_view name) {
   return ExpandText(NormalizeVariableName(name), false, false);
 }
 
-void Vars::Notify(std::string_view name, std::string_view value) {
-  std::string n;
-  n.reserve(name.size() + 2);
-  n += '[';
-  n += AnsiUpperCase(name);
-  n += ']';
-  engine_.host().NotifyVariableChanged(n, std::string(value));
+void Vars::Notify(std::string_view name, const std::string& value) {
+  std::string n(name.size() + 2, '[');
+  for (std::size_t i = 0; i < name.size(); ++i) n[i + 1] = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(name[i])));
+  n.back() = ']';
+  engine_.host().NotifyVariableChanged(n, value);
 }
 
 void Vars::Announce(int op, const VarEntry& e, bool local) {
@@ -357,9 +381,15 @@ void Vars::SetLastErrorWithoutBox(std::string_view text) {
 }
 
 void Vars::SetVariable(std::string_view nameText, std::string_view value) {
-  std::string name = ResolveVariableName(nameText);
+  std::string buffer;
+  std::string_view name = ResolveName(nameText, buffer);
   if (name.empty()) return;
+  // The name is read where the caller keeps it, but copied before the host can run anything.
+  auto keepName = [&] {
+    if (name.data() != buffer.data()) name = buffer.assign(name);
+  };
   if (!value.empty() && AnsiSameText(name, "LastError")) {
+    keepName();
     if (ScriptDebugger* d = engine_.debugger()) d->ErrorText(value, engine_.runsAlive());
     if (engine_.showErrors() && !engine_.reportingToDebugger() && !withoutBox_)
       engine_.host().ShowErrorBox(std::string(value));
@@ -373,7 +403,7 @@ void Vars::SetVariable(std::string_view nameText, std::string_view value) {
     if (value.empty() && !e->info) {
       if (engine_.debugger()) Announce(kVarDeleted, *e, isLocal);
       list->Remove(name);
-      Notify(name, value);
+      Notify(name, std::string());
       return;
     }
     if (value == e->value) return;
@@ -387,6 +417,7 @@ void Vars::SetVariable(std::string_view nameText, std::string_view value) {
         e->value = std::move(converted);
       } else {
         list->conversionFailed = true;
+        keepName();
         FormatError(id, value);
       }
     }
@@ -396,19 +427,20 @@ void Vars::SetVariable(std::string_view nameText, std::string_view value) {
   }
   if (int b = FindBuiltinVariable(name); b >= 0) {
     if (!kBuiltins[b].writable) {
-      SetLastError(std::string(ResourceText(229)) + " [" + name + "].");
+      SetLastError(std::string(ResourceText(229)) + " [" + std::string(name) + "].");
       return;
     }
+    std::string text(value);
+    keepName();
     if (b == kBiDecimalSymbol) SetDecimalSeparator(value.size() == 1 ? value[0] : 0);
-    else engine_.host().WriteBuiltin(b, std::string(value));
-    Notify(name, value);
+    else engine_.host().WriteBuiltin(b, text);
+    Notify(name, text);
     return;
   }
-  if (!value.empty()) {
-    const VarEntry& added = global_.Add(name, std::string(value));
-    if (engine_.debugger()) Announce(kVarCreated, added, false);
-  }
-  Notify(name, value);
+  if (value.empty()) return Notify(name, std::string());
+  const VarEntry& added = global_.Add(name, std::string(value));
+  if (engine_.debugger()) Announce(kVarCreated, added, false);
+  Notify(name, added.value);
 }
 
 bool Vars::DefineVariable(std::string_view nameText, std::string_view typeName, std::string_view format, bool isLocal) {
@@ -467,7 +499,8 @@ bool Vars::DefineVariable(std::string_view nameText, std::string_view typeName, 
 }
 
 int Vars::GetVariableType(std::string_view nameText) {
-  std::string name = ResolveVariableName(nameText);
+  std::string buffer;
+  std::string_view name = ResolveName(nameText, buffer);
   const VarEntry* e = nullptr;
   if (local_) e = local_->Find(name);
   if (!e) e = global_.Find(name);

@@ -161,7 +161,10 @@ class Vars {
   struct Pass;
   void ExpandInto(std::string& out, std::string_view text, bool emptyAsZero, bool keepOuterName, Pass& pass);
   void Resolve(std::string_view name, bool emptyAsZero, Pass& pass, std::string& out);
-  void Notify(std::string_view name, std::string_view value);
+  // The variable text names, resolved; buffer holds it when it had to be built.
+  std::string_view ResolveName(std::string_view text, std::string& buffer);
+  // value: the stored text, which the host sees without a copy.
+  void Notify(std::string_view name, const std::string& value);
   void Announce(int op, const VarEntry& e, bool local);
 
   ScriptEngine& engine_;

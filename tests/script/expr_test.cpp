@@ -46,6 +46,11 @@ TEST(Expression, ValuesPrecedenceAndErrors) {
       {"2/3", 4, "0.6667", false},      {"1/8", 2, "0.13", false},      {"-1/8", 2, "-0.13", false},
       {"-0.001", 2, "0.00", false},     {"99.995", 2, "100.00", false}, {"5", 0, "5", false},
       {"$5+1", -1, "Error", true},      {"1E99999", -1, "Error", false},
+      // Numbers read directly (up to 18 characters, no exponent) and through the long way.
+      {"5.+1", -1, "6", false},         {".25*4", -1, "1", false},      {"2.5E1", -1, "25", false},
+      {"1E", -1, "Error", true},        {"1E+", -1, "Error", true},     {"123456789012345678-1", -1, "123456789012345677", false},
+      {"12345678901234567.5*2", -1, "24691357802469135", false},    {"1000000000000000000/10", -1, "100000000000000000", false},
+      {"9007199254740993+0", -1, "9007199254740993", false},        {"item12:345", -1, "Error", true},
   };
   for (const auto& c : cases) {
     ExpressionResult r = EvaluateExpression(c.expr, c.decimals, false);
@@ -103,6 +108,20 @@ TEST(Expression, DecimalSeparatorComma) {
   EXPECT_TRUE(IsPlainNumber("1,5"));
   EXPECT_TRUE(IsPlainNumber("1.5"));
   EXPECT_TRUE(CompareOperands("1,5", "1.50", "=", true));
+}
+
+TEST(Expression, TruncatedNumbersAndFormats) {
+  SeparatorGuard g('.');
+  const struct {
+    const char* text;
+    int value;
+  } truncated[] = {{"2.7", 2}, {"-2.7", -2}, {" 12 ", 12}, {"3000000000", 2147483647}, {"-3000000000", -2147483647 - 1},
+                   {"1e20", 2147483647}, {"0.9999999999999999999", 0}, {"abc", 0}, {"-0.5", 0}};
+  for (const auto& c : truncated) EXPECT_EQ(TruncatedNumber(c.text), c.value) << c.text;
+  EXPECT_EQ(FormatGeneral(-42), "-42");
+  EXPECT_EQ(FormatGeneral(1e17L), "100000000000000000");
+  EXPECT_EQ(FormatGeneral(2.5L), "2.5");
+  EXPECT_EQ(FormatGeneral(1e18L), "1E18");
 }
 
 TEST(Expression, PlainNumbers) {

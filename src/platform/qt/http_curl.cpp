@@ -23,6 +23,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The body is read from the socket in blocks of up to kReadBlock (libcurl's largest buffer) and
+// a download goes to its file in blocks of at least kWriteBlock: few system calls per megabyte.
+constexpr long kReadBlock = 512 * 1024;
+constexpr std::size_t kWriteBlock = 256 * 1024;
+
 // libcurl, opened at the first transfer.
 struct CurlLibrary {
   decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
@@ -162,10 +167,7 @@ class CurlTransfer : public HttpTransfer {
       return false;
     }
     if (req_.body == HttpRequest::Body::ToFile) {
-      if (int err = file_.Write(block)) {
-        writeError_ = err;
-        return false;
-      }
+      if (!WriteToFile(block)) return false;
     } else {
       result_.text.append(block);
     }
@@ -181,6 +183,23 @@ class CurlTransfer : public HttpTransfer {
       if (!progress_(value)) cancel_ = true;
     }
     return !cancel_;
+  }
+
+  // Gathers the body into blocks of kWriteBlock on this (the transfer's) thread; a block that
+  // large by itself is written without a copy. False on a write error (writeError_).
+  bool WriteToFile(std::string_view block) {
+    if (pending_.empty() && block.size() >= kWriteBlock) return Flush(block);
+    if (pending_.capacity() < kWriteBlock * 2) pending_.reserve(kWriteBlock * 2);
+    pending_.append(block);
+    if (pending_.size() < kWriteBlock) return true;
+    bool ok = Flush(pending_);
+    pending_.clear();
+    return ok;
+  }
+
+  bool Flush(std::string_view data) {
+    if (int err = file_.Write(data)) writeError_ = err;
+    return writeError_ == 0;
   }
 
   void Run() {
@@ -212,7 +231,7 @@ class CurlTransfer : public HttpTransfer {
     Curl().easy_setopt(curl_, CURLOPT_MAXREDIRS, 10L);
     Curl().easy_setopt(curl_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     Curl().easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    Curl().easy_setopt(curl_, CURLOPT_BUFFERSIZE, 8191L);
+    Curl().easy_setopt(curl_, CURLOPT_BUFFERSIZE, kReadBlock);
     Curl().easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
     if (!agent.empty()) Curl().easy_setopt(curl_, CURLOPT_USERAGENT, agent.c_str());
     if (!referrer.empty()) Curl().easy_setopt(curl_, CURLOPT_REFERER, referrer.c_str());
@@ -239,6 +258,7 @@ class CurlTransfer : public HttpTransfer {
 
     CURLcode rc = Curl().easy_perform(curl_);
     if (!begun_ && (rc == CURLE_OK || rc == CURLE_PARTIAL_FILE)) Begin();  // an answer without a body
+    if (rc == CURLE_OK && !cancel_ && !pending_.empty()) Flush(pending_);  // the last block
     bool statusFailed = begun_ && result_.status >= 300;
     if (cancel_) {
       result_.cancelled = true;
@@ -284,6 +304,7 @@ class CurlTransfer : public HttpTransfer {
   HttpResult result_;
   CURL* curl_ = nullptr;
   ReplacingWriter file_;
+  std::string pending_;  // the part of the body not yet written to the file
   std::string reason_;
   bool begun_ = false, headersOnly_ = false, timedOut_ = false, connected_ = false;
   int writeError_ = 0;
