@@ -14,7 +14,7 @@ PKGS=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav pulseaudio
   pulseaudio-utils timgm6mb-soundfont sound-theme-freedesktop
   fonts-dejavu-core xvfb xauth x11-utils x11-apps xterm xdotool evilwm
-  imagemagick sox ffmpeg poppler-utils python3 python3-aiosmtpd tcl curl openssl
+  imagemagick sox ffmpeg poppler-utils python3 python3-aiosmtpd tcl tcl8.6 curl openssl
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 missing=()
