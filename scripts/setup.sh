@@ -14,7 +14,7 @@ PKGS=(
   libpulse-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev pulseaudio
   pulseaudio-utils timgm6mb-soundfont sound-theme-freedesktop
   fonts-dejavu-core xvfb xauth x11-utils x11-apps xterm xdotool evilwm qt6-wayland desktop-file-utils
-  imagemagick sox ffmpeg poppler-utils python3 python3-aiosmtpd tcl curl openssl
+  imagemagick sox ffmpeg poppler-utils python3 python3-aiosmtpd tcl tcl8.6 curl openssl
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 missing=()
