@@ -93,6 +93,10 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
 TerminationSignals::~TerminationSignals() {
   if (g_instance == this) g_instance = nullptr;
   if (!notifier_) return;
+  // Once a signal came the process is ending: a repeat of it (a process group's, sent after the
+  // one to the player itself) keeps landing in the pipe instead of killing the rest of the
+  // teardown with the default action's status.
+  if (g_first.load() != 0) return;
   for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
 }
 

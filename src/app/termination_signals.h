@@ -24,7 +24,8 @@ class TerminationSignals : public QObject {
  public:
   // Installs the handlers; onSignal runs in the interface thread, once for each signal received.
   explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);
-  // Puts the previous handlers back.
+  // Puts the previous handlers back, unless a signal came: the process is then ending, and the
+  // handlers stay to the end so that a repeated signal changes neither its course nor its status.
   ~TerminationSignals() override;
 
   // Whether a signal arrived that was not handed on yet. Cheap (one atomic read).

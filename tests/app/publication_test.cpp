@@ -433,11 +433,17 @@ TEST(Publication, ATerminationSignalEndsAPlayerWhoseStartBoxIsUp) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(signal) + " " + c.args);
       // No answers: the box waits for a person. The player gets 20 s in all.
-      const std::string script = "cd " + dir.path() + " && rm -f trace err; unset LUDORA_DIALOG_ANSWERS; "
+      const std::string script = "cd " + dir.path() + " && rm -f trace err pid; unset LUDORA_DIALOG_ANSWERS; "
                                  "export QT_QPA_PLATFORM=offscreen LUDORA_TRACE=trace; "
-                                 "timeout -s KILL 20 " + BinaryDir() + "/bin/DEZada5 " + c.args + " 2>err & p=$!; "
+                                 "timeout -s KILL 20 sh -c \"echo \\$\\$ >pid; exec " + BinaryDir() + "/bin/DEZada5 " +
+                                 c.args + "\" 2>err & t=$!; "
                                  "for i in $(seq 400); do " + c.ready + " && break; sleep 0.05; done; " + c.ready +
-                                 " && echo ready; kill -" + signal + " $p; wait $p; echo status=$?";
+                                 " && echo ready; p=$(cat pid); "
+                                 // Sent again and again until the player is gone, as a process
+                                 // group's signal follows the one sent to the player itself: the
+                                 // repeats change neither the course nor the status.
+                                 "while kill -" + signal + " $p 2>/dev/null; do :; done; "
+                                 "wait $t; echo status=$?";
       std::string out;
       RunCommand("bash -c " + Quoted(script) + " 2>&1", &out);
       const std::string err = ReadFileBytes(dir.file("err"));
