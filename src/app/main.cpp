@@ -112,6 +112,10 @@ int main(int argc, char** argv) {
   // Web views (opened on demand from the web module) share the application's graphics context,
   // which must be asked for before the application is made.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // A native window made for one object (the rectangle that hosts another program) leaves its
+  // siblings as they were: made native too, the see-through ones (a cartoon's layer) would no
+  // longer show.
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
   QApplication app(argc, argv);
   RestoreScaleEnvironment(scaleEnvironment);  // programs the publication starts keep their own
   // The desktop file names the program's icon (and Wayland's windows their desktop file).

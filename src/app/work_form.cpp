@@ -136,9 +136,10 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
   flashPlayer_ = std::make_unique<OnDemandFlashPlayer>();
   engine_->services().flashPlayer = flashPlayer_.get();
   media_ = std::make_unique<MediaList>(*this, *mediaService_);
-  // Without the player's modules installed, the reader learns once which package to install (a
-  // paint that asked first shows the box once it ended).
-  SetMissingPlayerFilesHandler([this](const std::string& text, bool whileDrawing) {
+  // Without the player's modules installed, the reader learns once which package to install; run
+  // as root, why web pages and Flash movies stay empty (a paint that asked first shows the box
+  // once it ended).
+  SetModuleNoticeHandler([this](const std::string& text, bool whileDrawing) {
     auto show = [this, text] {
       AlertBox(pub_.settings.title.empty() ? ExecutableBaseName(commandLine_.executable) : pub_.settings.title, text);
     };
@@ -170,7 +171,7 @@ TWorkForm::TWorkForm(CommandLine commandLine) : commandLine_(std::move(commandLi
 }
 
 TWorkForm::~TWorkForm() {
-  SetMissingPlayerFilesHandler(nullptr);
+  SetModuleNoticeHandler(nullptr);
   // The publication's windows go first: they give back the objects they borrowed.
   while (!customWindows_->windows().empty()) delete customWindows_->windows().back();
   CloseApplications(*this);

@@ -4,6 +4,7 @@
 // reached.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/commands/applications.h"
 #include "common/test_util.h"
 #include "pages/source_form.h"
+#include "platform/core/cartoon_file.h"
 #include "script/messages.h"
 #include "startup/container_writer.h"
 
@@ -26,8 +28,22 @@ std::string Steps(const std::vector<KeyAction>& keys) {
   return s;
 }
 
-void PackTo(const std::string& file, const std::string& source) {
-  WriteFileBytes(file, BuildContainer({{"RUNTIME.PUB", 1, SourceToPublicationText(source), false}}, {}));
+void PackTo(const std::string& file, const std::string& source, std::vector<PackEntry> files = {}) {
+  files.push_back({"RUNTIME.PUB", 1, SourceToPublicationText(source), false});
+  WriteFileBytes(file, BuildContainer(files, {}));
+}
+
+// A cartoon of one frame: a blue square of 20 x 20 on black (see-through).
+std::string BlueSquareCartoon() {
+  QImage frame(30, 30, QImage::Format_RGB32);
+  frame.fill(Qt::black);
+  for (int y = 5; y < 25; ++y)
+    for (int x = 5; x < 25; ++x) frame.setPixel(x, y, qRgb(0, 0, 255));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  frame.save(&buffer, "PNG");
+  return BuildCartoonFile(1, png.toStdString());
 }
 
 }  // namespace
@@ -115,6 +131,8 @@ TEST(Applications, RealProgramsUnderX11) {
   TempDir dir;
   WriteFileBytes(dir.file("typed.sh"), "#!/bin/sh\nstty -echo\ncat > typed.txt\n");
   RunCommand("chmod +x " + dir.file("typed.sh"));
+  // Once a program was hosted, a cartoon on the next page still shows (the window made for the
+  // rectangle must not change how anything else paints).
   PackTo(dir.file("pub.pub"),
          "TITLE=Programmes\nBUILD=1\nSCREENWIDTH=400\nSCREENHEIGHT=300\n"
          "NEWPAGE=Un\nPAGECOLOR=16777215\n"
@@ -133,7 +151,12 @@ TEST(Applications, RealProgramsUnderX11) {
          "  AlertBox \"hosted\" \"[clock] [LastError]\"\n"
          "  Delay \"2500\"\n"
          "  CloseApp \"[clock]\" \"\"\n  IsAppRunning \"[clock]\" \"r4\"\n  AlertBox \"closed\" \"[r4]\"\n"
-         "  Exit \"\" \"\"\n");
+         "  GotoPage \"Deux\"\n"
+         "NEWPAGE=Deux\nPAGECOLOR=16777215\nPGENTERACTION=\n"
+         "  PlayCartoonFile \"50\" \"260\" \"50\" \"260\" \"bleu.car\" \"100000\" \"40\" \"\"\n"
+         "  AlertBox \"deux\" \"\"\n  Delay \"1500\"\n"
+         "  Exit \"\" \"\"\n",
+         {{"bleu.car", 1, BlueSquareCartoon(), false}});
   WriteFileBytes(dir.file("run.sh"),
                  "export LUDORA_DIALOG_ANSWERS= XDG_RUNTIME_DIR=$PWD LANG=C.UTF-8\n"
                  "wait_for() { for i in $(seq 300); do grep -q \"$1\" err.txt 2>/dev/null && return 0; sleep 0.1; done;"
@@ -141,6 +164,7 @@ TEST(Applications, RealProgramsUnderX11) {
                  "evilwm -fn fixed >/dev/null 2>&1 &\nsleep 0.5\n"
                  "timeout 60 " + BinaryDir() + "/bin/DEZada5 /R pub.pub 2>err.txt &\npid=$!\n"
                  "wait_for '\"hosted\"' && sleep 1.5 && import -window root PNG24:shot.png\n"
+                 "wait_for '\"deux\"' && sleep 0.8 && import -window root PNG24:deux.png\n"
                  "echo zombies=$(ps -o stat= --ppid $pid | grep -c Z)\n"
                  "wait $pid\necho status=$?\n");
   std::string out;
@@ -174,6 +198,12 @@ TEST(Applications, RealProgramsUnderX11) {
     }
   EXPECT_GE(green, 180 * 130) << out;
   EXPECT_LT(red, 40) << out;
+  QImage deux(QString::fromStdString(dir.file("deux.png")));
+  ASSERT_FALSE(deux.isNull()) << out;
+  int blue = 0;
+  for (int y = 0; y < deux.height(); ++y)
+    for (int x = 0; x < deux.width(); ++x) blue += deux.pixel(x, y) == qRgb(0, 0, 255);
+  EXPECT_EQ(blue, 20 * 20) << out;  // the cartoon
 }
 
 // A program hosted in a rectangle takes the keys once clicked; a click on the page gives them

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/qt_app.h"
 #include "common/test_util.h"
 #include "pages/source_form.h"
+#include "platform/qt/printer.h"
 #include "startup/container_writer.h"
 
 using namespace ludora;
@@ -244,4 +246,52 @@ TEST(Printing, PrintDialogAnswersDecide) {
   EXPECT_NE(err.find("query \"setup\": True"), std::string::npos) << err;
   EXPECT_NE(err.find("query \"setup\": False"), std::string::npos) << err;
   EXPECT_LT(err.find("setup\": True"), err.find("setup\": False")) << err;
+}
+
+// Without a printer, the dialog shows the file the document will be, and the document goes where
+// the dialog said: the file it showed or the one the reader typed there; later documents go to
+// that folder, also after the printer's setup alone.
+TEST(Printing, TheDialogShowsTheFileTheDocumentGoesTo) {
+  EnsureQtApp();
+  TempDir dir;
+  const std::string print = dir.file("print");
+  ::setenv("LUDORA_PRINT_DIR", print.c_str(), 1);
+  std::string shown, typed;
+  QtPrinter printer([&](QPrinter& p, const std::string&, int& copies) {
+    shown = p.outputFileName().toStdString();
+    if (!typed.empty()) p.setOutputFileName(QString::fromStdString(typed));
+    copies = 1;
+    return true;
+  });
+  auto printed = [&](const std::string& title) {
+    std::string error, where;
+    EXPECT_TRUE(printer.Begin(title, 1, error)) << error;
+    EXPECT_TRUE(printer.End(false, error, where)) << error;
+    EXPECT_TRUE(std::filesystem::exists(where)) << where;
+    return where;
+  };
+  int copies = 0;
+  ASSERT_TRUE(printer.Dialog("Current", "Un", copies));
+  EXPECT_EQ(shown, print + "/Un.pdf");
+  EXPECT_EQ(printed("Un"), shown);
+  // Shown again: that name is taken now.
+  ASSERT_TRUE(printer.Dialog("Current", "Un", copies));
+  EXPECT_EQ(shown, print + "/Un (2).pdf");
+  EXPECT_EQ(printed("Un"), shown);
+  // The reader types another place (without an extension): the first document goes there, the
+  // next ones of the same dialog beside it under their own names.
+  typed = dir.file("ailleurs") + "/mon livre";
+  std::filesystem::create_directories(dir.file("ailleurs"));
+  ASSERT_TRUE(printer.Dialog("All", "Un", copies));
+  EXPECT_EQ(printed("Un"), typed + ".pdf");
+  EXPECT_EQ(printed("Deux"), dir.file("ailleurs") + "/Deux.pdf");
+  // The setup alone keeps the folder chosen there for what is printed later.
+  typed = dir.file("autre") + "/x.pdf";
+  std::filesystem::create_directories(dir.file("autre"));
+  ASSERT_TRUE(printer.Dialog("PrintSetup", "", copies));
+  EXPECT_EQ(printed("Trois"), dir.file("autre") + "/Trois.pdf");
+  typed.clear();
+  ASSERT_TRUE(printer.Dialog("Current", "Quatre", copies));
+  EXPECT_EQ(shown, dir.file("autre") + "/Quatre.pdf");
+  ::unsetenv("LUDORA_PRINT_DIR");
 }

@@ -656,6 +656,34 @@ TEST(Publication, CommandLinesAndScriptLinesReachNoOtherListener) {
   EXPECT_EQ(shared.Received(), "");
 }
 
+// As root the web engine's sandbox cannot start, and the engine would end the whole process at
+// its first view: the player keeps playing instead, with web pages left empty, and says why on
+// standard error and in a box, once.
+TEST(Publication, AsRootWebPagesStayEmptyAndThePlayerGoesOn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root meets the web engine's sandbox refusal";
+  TempDir dir;
+  WriteFileBytes(dir.file("page.html"), "<html><body>Bonjour</body></html>");
+  const std::string src = kHeader +
+                          "NEWPAGE=Un\nPGENTERACTION=\n  Delay \"300\"\n  GoToPage \"Deux\"\n"
+                          "OBJECTTYPE=14\nNAME=Web\nX=0\nY=0\nW=200\nH=150\nFILENAME=" + dir.file("page.html") + "\n"
+                          "NEWPAGE=Deux\nPGENTERACTION=\n  Delay \"300\"\n  SetVar \"[Fin]\" \"[PageTitle]\"\n"
+                          "  Exit \"\" \"\"\n"
+                          "OBJECTTYPE=14\nNAME=Web2\nX=0\nY=0\nW=200\nH=150\nFILENAME=" + dir.file("page.html") + "\n";
+  PlayOptions o;
+  o.program = "env -u QTWEBENGINE_DISABLE_SANDBOX -u QTWEBENGINE_CHROMIUM_FLAGS " + BinaryDir() + "/bin/DEZada5";
+  Played p = PlayFile(dir, Pack(dir, src, {}), o);
+  EXPECT_EQ(p.status, 0) << p.output;
+  EXPECT_EQ(p.Var("Fin"), "Deux") << p.output;
+  const std::string why = "the player runs as root, where the web engine's sandbox cannot start";
+  const std::size_t at = p.output.find(why);
+  EXPECT_NE(at, std::string::npos) << p.output;
+  EXPECT_EQ(p.output.find(why, at + 1), std::string::npos) << p.output;  // once
+  EXPECT_NE(p.output.find("query \"Test\": Les pages Web et les animations Flash ne peuvent pas s'afficher"),
+            std::string::npos)
+      << p.output;
+  EXPECT_EQ(p.output.find("--no-sandbox is not supported"), std::string::npos) << p.output;
+}
+
 TEST(Publication, TerminationSignalsCloseAsTheSystemDoes) {
   for (const char* signal : {"TERM", "HUP", "INT"}) {
     SCOPED_TRACE(signal);

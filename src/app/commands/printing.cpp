@@ -41,10 +41,10 @@ PrinterService& Printer(TActionEval& e) { return *e.engine().services().printer;
 void Failure(TWorkForm&, TActionEval& e, const std::string& text) { e.vars().SetLastError(text); }
 
 // The print dialog unless the publication bypasses it. False when cancelled.
-bool AskDialog(TWorkForm& w, TActionEval& e, PrintState& state, const std::string& what) {
+bool AskDialog(TWorkForm& w, TActionEval& e, PrintState& state, const std::string& what, const std::string& document) {
   if (w.publication().settings.bypassPrintDlg) return true;
   int copies = 1;
-  if (!Printer(e).Dialog(what, copies)) return false;
+  if (!Printer(e).Dialog(what, document, copies)) return false;
   state.copies = copies;
   return true;
 }
@@ -95,7 +95,7 @@ std::shared_ptr<const Picture> LoadPicture(TWorkForm& w, TActionEval& e, const s
 // PrintImageFile and PrintImageFileWH: size from the percentage or the inches.
 void PrintImageFile(TWorkForm& w, TActionEval& e, PrintState& state, bool inches) {
   const std::string& file = e.param(1);
-  if (!AskDialog(w, e, state, file)) return;
+  if (!AskDialog(w, e, state, file, ExtractFileName(file))) return;
   auto picture = LoadPicture(w, e, file);
   if (!picture) return;
   if (!Begin(w, e, ExtractFileName(file), state.copies)) return;
@@ -191,7 +191,12 @@ void PrintPage(TWorkForm& w, TActionEval& e, PrintState& state) {
   const std::string& pages = e.param(1);
   bool final = AnsiSameText(e.param(2), "Final");
   TLDPageList& list = *w.pageList();
-  if (!AskDialog(w, e, state, pages.empty() ? "Current" : pages)) return;
+  // The first page printed names the file the dialog shows.
+  std::string first;
+  if (pages.empty() || AnsiSameText(pages, "Current")) first = list.PageName(w.shownPage());
+  else if (AnsiSameText(pages, "All")) first = list.count() > 1 ? list.PageName(1) : std::string();
+  else if (int index = list.FindPageByName(pages.substr(0, pages.find('|'))); index >= 1) first = list.PageName(index);
+  if (!AskDialog(w, e, state, pages.empty() ? "Current" : pages, first)) return;
   auto printOne = [&](int index) {
     if (final) PrintFinalPage(w, e, state, index);
     else PrintScreenPage(w, e, state, index);
@@ -227,7 +232,7 @@ void PrintTextFile(TWorkForm& w, TActionEval& e, PrintState& state) {
   }
   if (!w.publication().settings.bypassPrintDlg) {
     int copies = 1;
-    if (!Printer(e).Dialog(ExtractFileName(file), copies)) return;
+    if (!Printer(e).Dialog(ExtractFileName(file), ExtractFileName(file), copies)) return;
     state.copies = copies;
   }
   std::string error;
@@ -250,7 +255,7 @@ void PrintTextFile(TWorkForm& w, TActionEval& e, PrintState& state) {
 
 void PrintSetup(TWorkForm& w, TActionEval& e, PrintState& state) {
   int copies = 1;
-  bool ok = Printer(e).Dialog("PrintSetup", copies);
+  bool ok = Printer(e).Dialog("PrintSetup", "", copies);
   if (ok) state.copies = copies;
   e.vars().SetVariable(e.param(1), ok ? "True" : "False");
   (void)w;

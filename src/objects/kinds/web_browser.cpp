@@ -489,7 +489,7 @@ void Print(TLudoraWebBrowser& b, TActionEval& e) {
   const std::string title = AddressShown(v->Url());
   int copies = 1;
   const bool prompt = !b.SilentMode() && !HasOption(options, OptionWord(Cmd::BrowserPrint, "NoPrompt"));
-  if (prompt && !printer.Dialog(title, copies)) return;
+  if (prompt && !printer.Dialog(title, title, copies)) return;
   std::string error, where;
   if (!printer.Begin(title, copies, error)) {
     e.vars().SetLastError(printer.Available() ? error : NotAvailableMessage(e.record().name));

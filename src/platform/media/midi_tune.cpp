@@ -235,7 +235,9 @@ struct SynthSlot {
 namespace {
 
 std::mutex poolMu;
-std::vector<SynthSlot*> pool;  // idle, ready
+// Idle and ready, kept to the end of the process: never destroyed, so that a synthesizer still
+// pooled at exit stays reachable instead of being dropped among the static objects' teardown.
+std::vector<SynthSlot*>& pool = *new std::vector<SynthSlot*>;
 constexpr size_t kPoolSize = 2;
 
 std::unique_ptr<SynthSlot> AcquireSynth(std::string& error) {

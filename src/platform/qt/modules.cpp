@@ -1,5 +1,7 @@
 #include "platform/qt/modules.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
@@ -12,7 +14,7 @@
 namespace ludora {
 
 namespace {
-std::function<void(const std::string&, bool)>& MissingFilesHandler();
+std::function<void(const std::string&, bool)>& NoticeHandler();
 }  // namespace
 
 std::string MissingPlayerFilesText() {
@@ -21,8 +23,21 @@ std::string MissingPlayerFilesText() {
          "(apt install " + kPlayerPackageName + "), puis relancez le programme.";
 }
 
-void SetMissingPlayerFilesHandler(std::function<void(const std::string&, bool)> handler) {
-  MissingFilesHandler() = std::move(handler);
+std::string WebEngineAsRootText() {
+  return "Les pages Web et les animations Flash ne peuvent pas s'afficher : le programme fonctionne en tant "
+         "qu'administrateur (root), et le moteur Web refuse d'y d\xE9marrer avec sa protection. Lancez le "
+         "programme sous un autre utilisateur. Le reste de la publication fonctionne normalement.";
+}
+
+bool WebEngineSandboxDisabled(const QStringList& arguments) {
+  if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) return true;
+  if (qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' ')).contains(QStringLiteral("--no-sandbox")))
+    return true;
+  return arguments.contains(QStringLiteral("--no-sandbox"));
+}
+
+void SetModuleNoticeHandler(std::function<void(const std::string&, bool)> handler) {
+  NoticeHandler() = std::move(handler);
 }
 
 namespace {
@@ -42,7 +57,7 @@ bool ModulePresent(const char* name) {
   return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-std::function<void(const std::string&, bool)>& MissingFilesHandler() {
+std::function<void(const std::string&, bool)>& NoticeHandler() {
   static std::function<void(const std::string&, bool)> handler;
   return handler;
 }
@@ -58,7 +73,27 @@ void NoticeMissingModule(const char* name, bool whileDrawing = false) {
                "%s module: not found beside the program nor where the player is installed: sound, video, web "
                "pages, Flash and JavaScript need the \"%s\" package (apt install %s)\n",
                name, kPlayerPackageName, kPlayerPackageName);
-  if (MissingFilesHandler()) MissingFilesHandler()(MissingPlayerFilesText(), whileDrawing);
+  if (NoticeHandler()) NoticeHandler()(MissingPlayerFilesText(), whileDrawing);
+}
+
+// The web engine's sandbox does not start for root: the engine would then end the whole process
+// at its first view. Web pages and Flash movies stay empty instead (the engine is never opened)
+// and the reader learns why once, on standard error and in a box. Whoever must run the player as
+// root and accepts web pages without the sandbox sets QTWEBENGINE_DISABLE_SANDBOX=1.
+bool WebEngineRefused(bool whileDrawing) {
+  static const bool refused = (::getuid() == 0 || ::geteuid() == 0) &&
+                              !WebEngineSandboxDisabled(QCoreApplication::arguments());
+  if (!refused) return false;
+  static bool told = false;
+  if (!told) {
+    told = true;
+    std::fputs("web module: the player runs as root, where the web engine's sandbox cannot start: web pages and "
+               "Flash movies stay empty (run the player as another user, or set QTWEBENGINE_DISABLE_SANDBOX=1 to "
+               "run the web engine without its sandbox)\n",
+               stderr);
+    if (NoticeHandler()) NoticeHandler()(WebEngineAsRootText(), whileDrawing);
+  }
+  return true;
 }
 
 // Opened once; why it could not be goes to standard error once.
@@ -96,6 +131,7 @@ OnDemandFlashPlayer::~OnDemandFlashPlayer() = default;
 FlashPlayerService* OnDemandFlashPlayer::Loaded() {
   if (!tried_) {
     tried_ = true;
+    if (WebEngineRefused(false)) return nullptr;
     if (auto* create = WebModule().Function<FlashPlayerService*()>("ludora_web_flash_player")) player_.reset(create());
   }
   return player_.get();
@@ -107,7 +143,7 @@ bool OnDemandFlashPlayer::Available() const {
   if (!present_) {
     const bool module = ModulePresent("web");
     if (!module) NoticeMissingModule("web", true);
-    present_ = module && !FindFlashPlayerDir().isEmpty();
+    present_ = module && !FindFlashPlayerDir().isEmpty() && !WebEngineRefused(true);
   }
   return *present_;
 }
@@ -123,6 +159,7 @@ OnDemandWebEngine::~OnDemandWebEngine() = default;
 WebEngineService* OnDemandWebEngine::Loaded() {
   if (!tried_) {
     tried_ = true;
+    if (WebEngineRefused(false)) return nullptr;
     if (auto* create = WebModule().Function<WebEngineService*(const WebEngineSetup&)>("ludora_web_engine"))
       engine_.reset(create(setup_));
   }
@@ -142,6 +179,7 @@ bool OnDemandWebEngine::Available() const {
   if (!present_) {  // asked at every paint of a browser
     present_ = ModulePresent("web");
     if (!*present_) NoticeMissingModule("web", true);
+    else if (WebEngineRefused(true)) present_ = false;
   }
   return *present_;
 }

@@ -5,6 +5,7 @@
 // libraries under them would be loaded and relocated at every start, before the first page shows.
 #pragma once
 
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,9 +21,16 @@ namespace ludora {
 // The box a program shows once when the player's modules are not installed: which package to
 // install (cp1252).
 std::string MissingPlayerFilesText();
-// Called once, with that text, the first time a module is missing (after the line on standard
-// error); the main window shows the box, later when whileDrawing (asked while a page paints).
-void SetMissingPlayerFilesHandler(std::function<void(const std::string& text, bool whileDrawing)> handler);
+// The box a program run as root shows once, at its first web page or Flash movie: the web
+// engine's sandbox does not start for root, so they stay empty (cp1252).
+std::string WebEngineAsRootText();
+// Whether the web engine was told to run without its sandbox: QTWEBENGINE_DISABLE_SANDBOX set,
+// or --no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS or among the program's arguments.
+bool WebEngineSandboxDisabled(const QStringList& arguments);
+// Called once per cause, with one of those texts, the first time a module is missing or the web
+// engine is refused (after the line on standard error); the main window shows the box, later
+// when whileDrawing (asked while a page paints).
+void SetModuleNoticeHandler(std::function<void(const std::string& text, bool whileDrawing)> handler);
 
 // The Flash player of the web module, opened when the first player control is made. Until then
 // it answers Available() from the player's files and the module's presence.

@@ -42,14 +42,28 @@ void QtPrinter::SetLandscape(bool landscape) {
   if (printer_) printer_->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
-bool QtPrinter::Dialog(const std::string& what, int& copies) {
+bool QtPrinter::Dialog(const std::string& what, const std::string& document, int& copies) {
   if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer_->setPageOrientation(landscape_ ? QPageLayout::Landscape : QPageLayout::Portrait);
   printer_->setCopyCount(1);
   printer_->setCollateCopies(false);
+  const std::string folder = chosenFolder_.empty() ? PdfFolder() : chosenFolder_;
+  if (!folder.empty()) {
+    // The file the document will be: the dialog shows it (and may change it).
+    printer_->setOutputFormat(QPrinter::PdfFormat);
+    printer_->setOutputFileName(QString::fromStdString(FreePdfName(folder, document)));
+  }
   bool ok = dialog_ && dialog_(*printer_, what, copies);
   // The dialog may have turned the page.
   landscape_ = printer_->pageLayout().orientation() == QPageLayout::Landscape;
+  dialogFile_.clear();
+  if (ok && !folder.empty() && printer_->outputFormat() == QPrinter::PdfFormat &&
+      !printer_->outputFileName().isEmpty()) {
+    QString file = printer_->outputFileName();
+    if (QFileInfo(file).suffix().isEmpty()) file += QLatin1String(".pdf");
+    chosenFolder_ = QFileInfo(file).absolutePath().toStdString();
+    if (!document.empty()) dialogFile_ = QFileInfo(file).absoluteFilePath().toStdString();
+  }
   return ok;
 }
 
@@ -60,10 +74,11 @@ bool QtPrinter::Begin(const std::string& title, int copies, std::string& error) 
   printer_->setDocName(QString::fromStdString(AnsiToUtf8(title)));
   printer_->setCopyCount(std::max(1, copies));
   file_.clear();
-  std::string folder = PdfFolder();
+  std::string folder = chosenFolder_.empty() ? PdfFolder() : chosenFolder_;
   if (!folder.empty()) {
     QDir().mkpath(QString::fromStdString(folder));
-    file_ = FreePdfName(folder, title);
+    file_ = dialogFile_.empty() ? FreePdfName(folder, title) : dialogFile_;
+    dialogFile_.clear();
     printer_->setOutputFormat(QPrinter::PdfFormat);
     printer_->setOutputFileName(QString::fromStdString(file_));
   } else {

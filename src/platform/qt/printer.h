@@ -1,5 +1,7 @@
 // The printer through QPrinter: the system's printer, or PDF files in LUDORA_PRINT_DIR, or, with
-// no printer installed, a PDF file in the documents folder (End tells where).
+// no printer installed, a PDF file in the documents folder (End tells where). The print dialog
+// shows that file, and a document goes where the dialog said: the file it showed, changed or not,
+// for the first document printed after it, its folder for the later ones.
 #pragma once
 
 #include <QPainter>
@@ -21,7 +23,7 @@ class QtPrinter : public PrinterService {
   ~QtPrinter() override;
 
   bool Available() const override { return true; }
-  bool Dialog(const std::string& what, int& copies) override;
+  bool Dialog(const std::string& what, const std::string& document, int& copies) override;
   void SetLandscape(bool landscape) override;
   bool Landscape() const override { return landscape_; }
   bool Begin(const std::string& title, int copies, std::string& error) override;
@@ -41,6 +43,8 @@ class QtPrinter : public PrinterService {
   std::unique_ptr<QPainter> painter_;
   bool landscape_ = false;
   std::string file_;
+  std::string dialogFile_;    // the file the last confirmed dialog showed, for the next document
+  std::string chosenFolder_;  // the folder of the file a confirmed dialog showed, for the others
 };
 
 }  // namespace ludora

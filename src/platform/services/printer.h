@@ -21,8 +21,10 @@ class PrinterService {
   virtual ~PrinterService() = default;
   virtual bool Available() const = 0;
   // The print dialog (copies 1, collation off). True when confirmed; copies is then the number
-  // chosen. what names the document for unattended runs.
-  virtual bool Dialog(const std::string& what, int& copies) = 0;
+  // chosen. what names the document for unattended runs; document is the title the first
+  // document printed next will have (empty for the printer's setup alone): where it goes to a
+  // file, the dialog shows that file, and the document is written where the dialog says.
+  virtual bool Dialog(const std::string& what, const std::string& document, int& copies) = 0;
   virtual void SetLandscape(bool landscape) = 0;
   virtual bool Landscape() const = 0;
   // Starts a document; false with the reason when no printer can take it.
@@ -39,7 +41,7 @@ class PrinterService {
 class NullPrinter : public PrinterService {
  public:
   bool Available() const override { return false; }
-  bool Dialog(const std::string&, int&) override { return false; }
+  bool Dialog(const std::string&, const std::string&, int&) override { return false; }
   void SetLandscape(bool landscape) override { landscape_ = landscape; }
   bool Landscape() const override { return landscape_; }
   bool Begin(const std::string&, int, std::string& error) override {
