@@ -192,6 +192,20 @@ TEST_F(WorkForm, TextWindowShowsFormattedTextSizedToIt) {
   EXPECT_EQ(windows[1]->size(), QSize(300, 200));
 }
 
+// A custom window's title is the caption as given, with a tool window's border or without.
+TEST_F(WorkForm, CustomWindowTitlesAreTheCaptionsAsGiven) {
+  auto f = Open("TITLE=Fen\nBUILD=1\nNEWPAGE=Un\n"
+                "OBJECTTYPE=5\nNAME=Carre\nX=0\nY=0\nW=40\nH=40\n"
+                "OBJECTTYPE=5\nNAME=Rond\nX=50\nY=0\nW=40\nH=40\n");
+  f->engine().RunAction("CustomWindow \"Outils\" \"10\" \"10\" \"Carre\" \"ToolWindow\"\r\n"
+                        "CustomWindow \"Simple\" \"60\" \"10\" \"Rond\" \"\"",
+                        0, 51, 0, "");
+  const auto& windows = f->customWindows().windows();
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Outils"));
+  EXPECT_EQ(windows[1]->windowTitle(), QStringLiteral("Simple"));
+}
+
 namespace {
 // Whether a shared library whose file name contains name is mapped into this process.
 bool Mapped(const std::string& name) { return test::ReadFileBytes("/proc/self/maps").find(name) != std::string::npos; }

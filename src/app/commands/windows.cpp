@@ -364,9 +364,7 @@ void CustomWindow(TWorkForm& w, TActionEval& e) {
     return;
   }
   auto* win = new TFloatingWindowForm(w, FloatingKind::Custom, obj->Name(), options);
-  std::string caption = e.param(1);
-  if (Has(options, OptionWord(Cmd::CustomWindow, "ToolWindow"))) caption = " " + caption;
-  win->setWindowTitle(ToQString(caption));
+  win->setWindowTitle(ToQString(e.param(1)));
   win->Borrow(obj);
   QSize size = obj->size();
   // Size limits from the publication's variables.
