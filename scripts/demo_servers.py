@@ -87,6 +87,9 @@ class MailSink:
                     data.append(raw[1:] if raw.startswith(b"..") else raw)
                 self.count += 1
                 path = os.path.join(self.folder, "message-%d.eml" % self.count)
+                while os.path.exists(path):  # earlier runs' mail stays
+                    self.count += 1
+                    path = os.path.join(self.folder, "message-%d.eml" % self.count)
                 with open(path, "wb") as f:
                     f.writelines(data)
                 sys.stderr.write("demo mail: from %s to %s, kept in %s\n" % (sender, ", ".join(rcpts), path))

@@ -3,7 +3,7 @@
 #
 # The "Internet" page loads a text from http://127.0.0.1:8000/ and sends mail through
 # 127.0.0.1:2525: scripts/demo_servers.py serves both on this machine for as long as the demo
-# plays (LUDORA_DEMO_SERVERS=0 leaves them out).
+# plays (LUDORA_DEMO_SERVERS=0 leaves them out); the mail it receives stays in build/demo-mail/.
 #
 # Without a display (no DISPLAY nor WAYLAND_DISPLAY, and no QT_QPA_PLATFORM chosen), the demo
 # tours its pages under xvfb-run, leaves a picture of each in build/demo-shots/ (or
@@ -35,8 +35,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 if [ "${LUDORA_DEMO_SERVERS:-1}" != 0 ] && command -v python3 >/dev/null; then
-  mkdir -p "$work/web" "$work/mail"
-  python3 scripts/demo_servers.py --dir "$work/web" --mail "$work/mail" &
+  mail=$(realpath -m "${BUILD_DIR:-build}/demo-mail")
+  mkdir -p "$work/web" "$mail"
+  python3 scripts/demo_servers.py --dir "$work/web" --mail "$mail" &
   servers=$!
   # Ready when both ports answer (at most 5 s); a port already taken is only reported.
   for _ in $(seq 50); do
