@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <set>
@@ -83,6 +84,35 @@ TEST(Demo, EveryPageIsReachedByAButtonOrAMenu) {
       if (reached.insert(t).second) todo.insert(t);
   }
   for (int p = 1; p <= last; ++p) EXPECT_TRUE(reached.count(p)) << names[static_cast<std::size_t>(p)];
+}
+
+TEST(Demo, EveryPageHasAVisibleObjectThatLeavesIt) {
+  // Beyond the menus: an object the reader can see and click (with a size, not hidden) whose
+  // script goes to another page.
+  const std::vector<Line> lines = DemoLines();
+  const std::vector<std::string> names = PageNames(lines);
+  const std::regex leaves("GotoPage|ReturnToPage|GotoNextPage|GotoPreviousPage|GotoFirstPage|GotoLastPage",
+                          std::regex::icase);
+  struct Object {
+    int page = 0, w = 0, h = 0;
+    bool points = false, hidden = false, leaves = false;
+  };
+  std::vector<Object> objects;
+  for (const Line& l : lines) {
+    if (l.key == "OBJECTTYPE=") objects.push_back(Object{l.page});
+    if (l.key == "NEWPAGE=" || objects.empty() || objects.back().page != l.page) continue;
+    Object& o = objects.back();
+    if (l.key == "W=") o.w = std::atoi(l.value.c_str());
+    if (l.key == "H=") o.h = std::atoi(l.value.c_str());
+    if (l.key == "POINTS=") o.points = true;
+    if (l.key == "VISIBLE=") o.hidden = IsFalseWord(l.value);
+    if (l.key == "OBJACTION=" && std::regex_search(l.value, leaves)) o.leaves = true;
+  }
+  std::set<int> left;
+  for (const Object& o : objects)
+    if (o.leaves && !o.hidden && ((o.w > 0 && o.h > 0) || o.points)) left.insert(o.page);
+  for (int p = 1; p < static_cast<int>(names.size()); ++p)
+    EXPECT_TRUE(left.count(p)) << names[static_cast<std::size_t>(p)] << " has no visible way out";
 }
 
 TEST(Demo, BoundVariablesAndComputedValuesMakeSense) {
