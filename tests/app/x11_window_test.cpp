@@ -162,6 +162,52 @@ TEST(X11Window, TransitionSnapshotsLookLikeThePageOnScreen) {
   EXPECT_EQ(Differences(dir.file("after.png"), same), "") << out;
 }
 
+// A page with a video and a page with a web view follow each other twice in one window, with a
+// window manager and without: each shows its page again (no frozen or black page area) and the
+// graphics of the one never stop the other's.
+TEST(X11Window, VideoAndWebPagesFollowEachOtherAndKeepPainting) {
+  if (!HaveX()) GTEST_SKIP() << "no xvfb-run here";
+  ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);  // the tests run as root
+  for (bool wm : {false, true}) {
+    SCOPED_TRACE(wm ? "with a window manager" : "without a window manager");
+    TempDir dir;
+    auto video = [](const std::string& name) {
+      return "NEWPAGE=" + name + "\nPAGECOLOR=255\nPGENTERACTION=\n"
+             "  PlayVideoFile \"200\" \"150\" \"64\" \"48\" \"clip.mp4\" \"\"\n"
+             "  AlertBox \"" + name + "\" \"\"\n  Delay \"2500\"\n  GotoNextPage\n";
+    };
+    auto web = [](const std::string& name, const std::string& then) {
+      return "NEWPAGE=" + name + "\nPAGECOLOR=16777215\n"
+             "OBJECTTYPE=14\nNAME=Web\nX=0\nY=0\nW=200\nH=150\nFILENAME=vert.htm\n"
+             "PGENTERACTION=\n  Delay \"1500\"\n  AlertBox \"" + name + "\" \"\"\n  Delay \"1000\"\n  " + then + "\n";
+    };
+    std::vector<PackEntry> files{{"clip.mp4", 0, ReadFileBytes(SourceDir() + "/tests/media/clip.mp4")},
+                                 {"vert.htm", 0, "<html><body style=\"margin:0;background:#00ff00\"></body></html>"}};
+    for (PackEntry& f : files) ClassifyPackEntry(f);
+    PackTo(dir.file("pub.pub"),
+           "TITLE=Film\nBUILD=1\nWINDOWSTYLE=1\nSCREENWIDTH=320\nSCREENHEIGHT=240\n" + video("V1") +
+               web("W1", "GotoNextPage") + video("V2") + web("W2", "Exit \"\" \"\""),
+           files);
+    std::string out = RunOnX(dir, "320x240", wm,
+                             "wait_for '\"V2\"' && sleep 1.2 && shot v2.png\n"
+                             "wait_for '\"W2\"' && sleep 0.3 && shot w2.png\n"
+                             "wait $pid; echo status=$?\n");
+    EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+    EXPECT_EQ(out.find("makeCurrent"), std::string::npos) << out;
+    EXPECT_EQ(out.find("QRhiGles2"), std::string::npos) << out;
+    auto count = [](const std::string& file, QRgb colour) {
+      QImage shot(QString::fromStdString(file));
+      int n = 0;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) n += (shot.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu);
+      return n;
+    };
+    // The red page around its video (the window's frame aside), and the web page's green.
+    EXPECT_GT(count(dir.file("v2.png"), qRgb(255, 0, 0)), 320 * 240 - 64 * 48 - 320 * 40) << out;
+    EXPECT_GT(count(dir.file("w2.png"), qRgb(0, 255, 0)), 180 * 130) << out;
+  }
+}
+
 TEST(X11Window, PopUpsAndTheMouseOnScreen) {
   if (!HaveX()) GTEST_SKIP() << "no xvfb-run here";
   TempDir dir;
