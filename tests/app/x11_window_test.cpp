@@ -208,6 +208,43 @@ TEST(X11Window, VideoAndWebPagesFollowEachOtherAndKeepPainting) {
   }
 }
 
+// GetObjectHandle gives an object a window of its own on the X server, of its size, and the
+// page looks the same afterwards: the object above it stays above it.
+TEST(X11Window, AnObjectsHandleIsAWindowOfItsOwnThatChangesNothingOnScreen) {
+  if (!HaveX()) GTEST_SKIP() << "no xvfb-run here";
+  TempDir dir;
+  PackTo(dir.file("pub.pub"),
+         "TITLE=Fenetre\nBUILD=1\nWINDOWSTYLE=1\nSCREENWIDTH=320\nSCREENHEIGHT=240\n"
+         "NEWPAGE=Un\nPAGECOLOR=16777215\n"
+         "OBJECTTYPE=5\nNAME=Rouge\nX=20\nY=20\nW=100\nH=80\nFILLCOLOR=255\nLINEWIDTH=0\n"
+         "OBJECTTYPE=5\nNAME=Bleu\nX=70\nY=60\nW=100\nH=80\nFILLCOLOR=16711680\nLINEWIDTH=0\n"
+         "PGENTERACTION=\n  AlertBox \"ready\" \"\"\n  Delay \"1500\"\n"
+         "  GetObjectHandle \"Rouge\" \"[H]\"\n  AlertBox \"handle\" \"[H]\"\n  Delay \"1500\"\n"
+         "  SetObjectFill \"Bleu\" \"0,255,0\" \"Solid\" \"\"\n  AlertBox \"vert\" \"\"\n  Delay \"1500\"\n"
+         "  Exit \"\" \"\"\n");
+  std::string out = RunOnX(dir, "320x240", false,
+                           "wait_for ready && sleep 0.8 && shot before.png\n"
+                           "wait_for '\"handle\"' && sleep 0.5 && shot after.png\n"
+                           "h=$(sed -n 's/.*query \"handle\": \\([0-9]*\\) .*/\\1/p' err.txt)\n"
+                           "xwininfo -id \"$h\" | grep -E 'Width|Height'\n"
+                           "wait_for '\"vert\"' && sleep 0.5 && shot vert.png\n"
+                           "wait $pid; echo status=$?\n");
+  EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+  EXPECT_NE(out.find("Width: 100"), std::string::npos) << out;
+  EXPECT_NE(out.find("Height: 80"), std::string::npos) << out;
+  PngImage before;
+  ASSERT_TRUE(ReadPng(dir.file("before.png"), before)) << out;
+  EXPECT_EQ(Differences(dir.file("after.png"), [&](int x, int y) { return before.At(x, y) & 0xFFFFFFu; }), "") << out;
+  // Repainted above it: the object on top turns green where it covers the other one too.
+  EXPECT_EQ(Differences(dir.file("vert.png"),
+                        [&](int x, int y) {
+                          const std::uint32_t was = before.At(x, y) & 0xFFFFFFu;
+                          return was == 0x0000FFu ? 0x00FF00u : was;
+                        }),
+            "")
+      << out;
+}
+
 TEST(X11Window, PopUpsAndTheMouseOnScreen) {
   if (!HaveX()) GTEST_SKIP() << "no xvfb-run here";
   TempDir dir;

@@ -32,6 +32,16 @@ namespace ludora {
 
 namespace {
 
+// The widget's own native window, made for it alone: its ancestors keep drawing into the main
+// window, and its siblings stay as they are (the application leaves them alone). The main
+// window's painting is shown through it, so what lies above it in the Z order stays above it.
+WId OwnNativeWindow(QWidget* w) {
+  if (WId id = w->internalWinId()) return id;
+  w->setAttribute(Qt::WA_DontCreateNativeAncestors);
+  w->setAttribute(Qt::WA_NativeWindow);
+  return w->winId();
+}
+
 // The resource texts of the errors.
 constexpr int kBadInfoType = 252;
 constexpr int kNoCaption = 341;
@@ -391,16 +401,16 @@ void RegisterObjectCommands(CommandTable& t, TWorkForm& form) {
     if (TLudoraObj* o = Found(lookup, e)) o->RefreshFromScript();
   });
 
-  // The X11 window id of the object's inner control, or of the object, where it has a native
-  // window of its own; "0" otherwise (no native window is made for the asking: one changes how
-  // the object paints).
+  // The window id of the object's inner control, or of the object: a native window made for it
+  // alone when first asked (its ancestors and siblings stay as they are, so nothing else paints
+  // differently); "0" for a timer.
   t.Bind(Cmd::GetObjectHandle, [&lookup](TActionEval& e) {
     TLudoraObj* o = Found(lookup, e);
     if (!o) return;
     WId id = 0;
     if (o->ObjType() != objtype::kTimer) {
-      if (QWidget* inner = o->InnerControl()) id = inner->internalWinId();
-      if (!id) id = o->internalWinId();
+      QWidget* inner = o->InnerControl();
+      id = OwnNativeWindow(inner ? inner : o);
     }
     e.vars().SetVariable(e.param(2), std::to_string(static_cast<unsigned long long>(id)));
   });
