@@ -299,7 +299,7 @@ class X11Processes : public PosixProcesses {
     XMapWindow(dpy_, w);
     XRaiseWindow(dpy_, Frame(w));
     if (activate) {
-      xdo_activate_window(xdo_, w);
+      Activate(w);
       XSync(dpy_, False);
       XWindowAttributes a;
       if (XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable) XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
@@ -760,6 +760,20 @@ class X11Processes : public PosixProcesses {
     e.xclient.data.l[0] = 1;  // add
     e.xclient.data.l[1] = static_cast<long>(XInternAtom(dpy_, a, False));
     e.xclient.data.l[2] = static_cast<long>(XInternAtom(dpy_, b, False));
+    XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+
+  // Asks the window manager to activate the window (as a pager does, which window managers obey
+  // without the focus-stealing rules meant for programs); without one, nobody answers and the
+  // input focus set after it does the work.
+  void Activate(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // a pager's request
+    e.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   }
 
