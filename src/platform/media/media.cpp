@@ -167,19 +167,21 @@ int MixerMediaControl::OpenFile(const std::string& nativePath, std::string& erro
   audio::Mixer::Line line = audio::Mixer::kLineWave;
   if (IsMidiFile(nativePath)) {
     line = audio::Mixer::kLineMidi;
-    std::ifstream in(nativePath, std::ios::binary);
+    // Read whole, at its own size (a tune is small; one beyond the limit is refused unread).
+    std::ifstream in(nativePath, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
     std::string bytes;
-    if (in) {
-      bytes.resize(kMaxMidiFileSize + 1);
-      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      bytes.resize(static_cast<size_t>(in.gcount()));
+    if (size >= 0 && size <= kMaxMidiFileSize) {
+      bytes.resize(static_cast<size_t>(size));
+      in.seekg(0);
+      in.read(bytes.data(), size);
     }
-    auto tune = std::make_shared<audio::MidiTune>();
-    if (!in.good() && !in.eof()) {
+    if (size < 0 || (size <= kMaxMidiFileSize && in.gcount() != size)) {
       errorText = "Impossible d'ouvrir le fichier.";
       return 0;
     }
-    if (bytes.size() > static_cast<size_t>(kMaxMidiFileSize) || !audio::ReadMidiTune(bytes, *tune, errorText)) {
+    auto tune = std::make_shared<audio::MidiTune>();
+    if (size > kMaxMidiFileSize || !audio::ReadMidiTune(bytes, *tune, errorText)) {
       if (errorText.empty()) errorText = "Le fichier n'est pas un fichier MIDI valide.";
       return 0;
     }
