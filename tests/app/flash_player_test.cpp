@@ -48,11 +48,16 @@ TEST_F(FlashPlayerTest, PlaysFramesReadsAndSetsVariablesEndsAndChangesPage) {
                        "NEWPAGE=Film\nOBJECTTYPE=22\nNAME=Film\nX=10\nY=10\nW=200\nH=150\nAUTOSTART=No\n"
                        "FILENAME=" + movie + "\n"
                        "NAVCOMPACTION=SetVar \"[Loaded]\" \"1\"\nOBJDONEACTION=SetVar \"[Done]\" \"[Done]x\"\n"
+                       "OBJCANCELACTION=SetVar \"[Cancel]\" \"[Cancel]x\"\n"
                        "NEWPAGE=Fin\nPGENTERACTION=SetVar \"[AtFin]\" \"1\"\n");
   auto* o = qobject_cast<TLudoraFlash*>(form->objectLookup().FindObject("Film"));
   ASSERT_NE(o, nullptr);
   ASSERT_TRUE(o->IsOpen());
   ASSERT_TRUE(WaitFor([&] { return Var(*form, "Loaded") == "1"; })) << "LoadedAction did not run";
+  // Not started: stopped at once after its first report, it never played, so no CancelAction.
+  EXPECT_FALSE(o->Playing());
+  form->RunAction("FlashStop \"Film\"", "", 0, 0);
+  EXPECT_EQ(Var(*form, "Cancel"), "");
   form->RunAction("GetObjectInfo \"Film\" \"MediaLength\" \"[Len]\"", "", 0, 0);
   EXPECT_EQ(Var(*form, "Len"), "3");
 

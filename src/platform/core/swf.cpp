@@ -213,16 +213,18 @@ std::string MakeFlashHostMovie(const SwfInfo& movie, std::string_view target) {
   const std::string name(target.substr(target.find_last_of('/') + 1));
   tick += Push(name.c_str(), 1) + Level("_url") + Push("indexOf") + kCallMethod + Push(-1) + kGreater + IfTrueSkip(notYet);
   tick += Push("f") + Level("_currentframe") + kSetVariable;
-  // The first sight of the movie: it waits on its first frame unless it starts at once.
+  // Playing while the frame moves from one tick to the next.
+  tick += Push("p") + Local("f") + Root("lastFrame") + kEquals + kNot + kSetVariable;
+  // The first sight of the movie: it waits on its first frame unless it starts at once, and it
+  // plays as it was told to, whatever frame it was seen on.
   tick += If(Root("started") + Push(1) + kEquals + kNot,
-             SetRoot("started", Push(1)) +
+             SetRoot("started", Push(1)) + Push("p") + Root("autostart") + Push("1") + kEquals + kSetVariable +
                  If(Root("autostart") + Push("1") + kEquals + kNot, CallLevel("gotoAndStop", Push(1), 1)));
   tick += If(Root("loop") + Push("1") + kEquals + kNot,
              If(Local("f") + total + kEquals, CallLevel("stop")));
-  // "playing,frame,total,loaded": playing while the frame moves from one tick to the next.
-  const std::string moved = Local("f") + Root("lastFrame") + kEquals + kNot;
+  // "playing,frame,total,loaded".
   const std::string loaded = Level("_framesloaded") + total + kLess + kNot;
-  tick += Push("s") + moved + Push(",") + kAdd + Local("f") + kAdd + Push(",") + kAdd + total + kAdd + Push(",") + kAdd +
+  tick += Push("s") + Local("p") + Push(",") + kAdd + Local("f") + kAdd + Push(",") + kAdd + total + kAdd + Push(",") + kAdd +
           loaded + kAdd + kSetVariable;
   tick += SetRoot("lastFrame", Local("f"));
   const std::string command = "FSCommand:" + std::string(kFlashStateCommand);
