@@ -61,6 +61,30 @@ bool SmallInteger(long double v, long long& out) {
   return static_cast<double>(out) == d;
 }
 
+// Digits with at most one "." from p on, at(p) giving each character, up to end or the first
+// other character (p is left there): the value of the digits without the point, in v, and how
+// many digits follow the point (-1: no point). Returns the number of digits; the reading stops
+// once there are more than 18 (what v holds exactly).
+template <class At>
+int ScanDecimal(const At& at, std::size_t& p, std::size_t end, unsigned long long& v, int& fracDigits) {
+  int digits = 0;
+  v = 0;
+  fracDigits = -1;
+  for (; p < end; ++p) {
+    const char c = at(p);
+    if (IsDigit(c)) {
+      if (++digits > 18) break;
+      v = v * 10 + static_cast<unsigned>(c - '0');
+      if (fracDigits >= 0) ++fracDigits;
+    } else if (c == '.' && fracDigits < 0) {
+      fracDigits = 0;
+    } else {
+      break;
+    }
+  }
+  return digits;
+}
+
 // Digits with an optional "." (and an optional leading "-") convert exactly through integers
 // when short enough; everything else goes through from_chars.
 bool ToLongDouble(std::string_view s, long double& out) {
@@ -71,17 +95,7 @@ bool ToLongDouble(std::string_view s, long double& out) {
     unsigned long long v = 0;
     int fracDigits = -1;
     std::size_t k = i;
-    for (; k < n; ++k) {
-      char c = s[k];
-      if (IsDigit(c)) {
-        v = v * 10 + static_cast<unsigned>(c - '0');
-        if (fracDigits >= 0) ++fracDigits;
-      } else if (c == '.' && fracDigits < 0) {
-        fracDigits = 0;
-      } else {
-        break;
-      }
-    }
+    ScanDecimal([s](std::size_t j) { return s[j]; }, k, n, v, fracDigits);
     if (k == n && (k > i + 1 || fracDigits < 0)) {
       long double r = static_cast<long double>(v);
       if (fracDigits > 0) r /= kPow10[fracDigits];
@@ -386,20 +400,10 @@ class Lexer {
   bool ReadShortNumber(long double& num) {
     std::size_t p = pos_;
     unsigned long long v = 0;
-    std::size_t length = At(p) == '.' ? 1 : 0;  // the "0" in front of a leading "."
     int fracDigits = -1;
-    for (; p < size(); ++p) {
-      char c = At(p);
-      if (IsDigit(c)) {
-        if (++length > 18) return false;
-        v = v * 10 + static_cast<unsigned>(c - '0');
-        if (fracDigits >= 0) ++fracDigits;
-      } else if (c == '.' && fracDigits < 0) {
-        fracDigits = 0;
-      } else {
-        break;
-      }
-    }
+    std::size_t length = At(p) == '.' ? 1 : 0;  // the "0" in front of a leading "."
+    length += static_cast<std::size_t>(ScanDecimal([this](std::size_t j) { return At(j); }, p, size(), v, fracDigits));
+    if (length > 18) return false;
     if (fracDigits > 0 && ++length > 18) return false;  // the "." itself
     if (p < size() && At(p) == 'E') {
       std::size_t e = p + 1;
