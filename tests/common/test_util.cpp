@@ -103,13 +103,7 @@ int KillDuringWrites(int rounds, const std::function<void()>& prepare, const std
 }
 
 int RunInBoundedChild(const std::function<int()>& body, std::size_t extraAddressSpace, unsigned seconds) {
-#if defined(__SANITIZE_ADDRESS__)
-  if (extraAddressSpace) return -1;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  if (extraAddressSpace) return -1;
-#endif
-#endif
+  if (extraAddressSpace && kAddressSanitizer) return -1;
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {

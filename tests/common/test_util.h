@@ -32,6 +32,20 @@ int RunCommand(const std::string& command, std::string* out = nullptr);
 int KillDuringWrites(int rounds, const std::function<void()>& prepare, const std::function<void()>& write,
                      const std::function<void(int round)>& check);
 
+// Whether this build runs under the address sanitizer (whose shadow memory needs a huge address
+// space: no address space limit can be set under it).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // Runs body() in a child process and returns its wait status. The child may map at most
 // extraAddressSpace bytes more than this process maps now (0: no limit), so that running out of
 // memory is quick and never takes the machine's memory, and it is killed (SIGALRM) after

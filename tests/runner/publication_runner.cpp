@@ -252,17 +252,6 @@ int Usage() {
   return 2;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 constexpr int kSkipped = 77;  // CTest's SKIP_RETURN_CODE for the cases
 
 }  // namespace
@@ -289,7 +278,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "publication %s: the folder has no expected.txt\n", c.name.c_str());
     return 1;
   }
-  if (c.Has("memory_limit") && kAddressSanitizer) {
+  if (c.Has("memory_limit") && test::kAddressSanitizer) {
     // Its shadow memory needs more address space than any limit leaves.
     std::printf("publication %s: skipped, no address space limit under the address sanitizer\n", c.name.c_str());
     return kSkipped;

@@ -20,18 +20,16 @@ constexpr long long kRingFrames = kRate;      // about a second decoded ahead
 constexpr long long kPrefillFrames = kRate / 8;  // ready at once on a start or a seek
 constexpr int kMaxBadPackets = 64;             // packets in a row the codec refuses: the end
 
-void QuietFfmpeg() {
-  // Damaged files are the publication's business: their errors come back as texts, not as lines
-  // on standard error.
-  static bool once = (av_log_set_level(AV_LOG_QUIET), true);
-  (void)once;
-}
-
 long long StreamFrames(int64_t ts, AVRational tb) {
   return ts == AV_NOPTS_VALUE ? -1 : av_rescale_q(ts, tb, AVRational{1, kRate});
 }
 
 }  // namespace
+
+void QuietFfmpeg() {
+  static bool once = (av_log_set_level(AV_LOG_QUIET), true);
+  (void)once;
+}
 
 struct FileVoice::Decoder {
   AVFormatContext* fmt = nullptr;

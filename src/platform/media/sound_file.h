@@ -16,6 +16,10 @@
 
 namespace ludora::audio {
 
+// Damaged files are the publication's business: FFmpeg's errors come back as texts, not as lines
+// on standard error. Set once, before the first file is opened.
+void QuietFfmpeg();
+
 // What a media file holds, as its container tells.
 struct MediaInfo {
   bool hasAudio = false;

@@ -4,11 +4,12 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+
+#include "platform/media/sound_file.h"
 
 namespace ludora {
 
@@ -43,7 +44,7 @@ VideoFrames::VideoFrames() = default;
 VideoFrames::~VideoFrames() = default;
 
 std::unique_ptr<VideoFrames> VideoFrames::Open(const std::string& path) {
-  av_log_set_level(AV_LOG_QUIET);
+  audio::QuietFfmpeg();
   auto d = std::make_unique<Decoder>();
   if (avformat_open_input(&d->fmt, path.c_str(), nullptr, nullptr) < 0) return nullptr;
   if (avformat_find_stream_info(d->fmt, nullptr) < 0) return nullptr;
